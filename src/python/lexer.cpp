@@ -26,7 +26,7 @@ bool is_xdigit(int c)
 
 // ASCII letters, digits and '_' (bit 1: may continue a name, bit 2: may also start one).
 constexpr auto NAME_CHARS = [] {
-    std::array<unsigned char, 128> table{};
+    std::array<unsigned char, 128> table {};
     for (int c = 'a'; c <= 'z'; ++c)
         table[size_t(c)] = 3;
     for (int c = 'A'; c <= 'Z'; ++c)

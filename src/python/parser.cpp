@@ -122,7 +122,7 @@ void Parser::overflow()
     _error.end_line = t.end_line;
     _error.end_offset = std::max(t.end_col, 0) + 1;
     _overflowed = true;
-    throw Abort{};
+    throw Abort {};
 }
 
 DepthChain::~DepthChain()

@@ -2,9 +2,7 @@
 
 namespace python::detail {
 
-namespace {
-
-bool is_augassign(Tok t)
+bool Parser::is_augassign_token(Tok t)
 {
     switch (t) {
     case Tok::PLUSEQUAL:
@@ -25,6 +23,8 @@ bool is_augassign(Tok t)
         return false;
     }
 }
+
+namespace {
 
 Operator augassign_operator(Tok t)
 {
@@ -154,7 +154,7 @@ Node *Parser::assignment_or_expression()
     const int start = _pos;
     if (at_kw(Kw::Yield)) {
         Node *value = yield_expr();
-        if (at(Tok::EQUAL) || is_augassign(type()) || at(Tok::COLON)) {
+        if (at(Tok::EQUAL) || is_augassign_token(type()) || at(Tok::COLON)) {
             if (_diag)
                 invalid_assignment(value, start, type());
             fail();
@@ -163,8 +163,6 @@ Node *Parser::assignment_or_expression()
         set(stmt, fields::Expr::Value, value);
         return stmt;
     }
-    if (_diag)
-        invalid_assignment(nullptr, start, Tok::OP);
     Node *first = star_expressions();
     Tok next = type();
     if (next == Tok::COLON) {
@@ -207,7 +205,7 @@ Node *Parser::assignment_or_expression()
         set(stmt, fields::Assign::Value, value);
         return stmt;
     }
-    if (is_augassign(next)) {
+    if (is_augassign_token(next)) {
         if (!is_single_target(first) || first->kind == NodeKind::Starred) {
             if (_diag)
                 invalid_assignment(first, start, next);
@@ -571,7 +569,8 @@ Node *Parser::class_def(int decorators_mark, int start)
     if (at(Tok::LPAR)) {
         int open = advance();
         Node *call = make(NodeKind::Call, open);
-        call_arguments_into(call);
+        if (!at(Tok::RPAR))
+            call_arguments_into(call, nullptr);
         expect(Tok::RPAR);
         const_cast<NodeList &>(cls->fields[fields::ClassDef::Bases])
             = call->fields[fields::Call::Args];

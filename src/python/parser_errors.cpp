@@ -113,20 +113,6 @@ void Parser::raise_invalid_target(TargetsType type, const Node *node)
     raise_node(bad, QStringLiteral("cannot assign to %1").arg(QLatin1String(what)));
 }
 
-// Saves the reading position and the list under construction; restores both when it ends.
-struct Speculation
-{
-    explicit Speculation(Parser &p) : parser(p), pos(p._pos), scratch(p._scratch.size()) { }
-    ~Speculation()
-    {
-        parser._pos = pos;
-        parser._scratch.resize(scratch);
-    }
-    Parser &parser;
-    int pos;
-    size_t scratch;
-};
-
 bool Parser::is_legacy_name(const Node *node) const
 {
     return node->kind == NodeKind::Name && (node->name == u"print" || node->name == u"exec");
@@ -593,15 +579,56 @@ void Parser::invalid_arguments(int start)
 
 void Parser::invalid_arithmetic_check(Tok op)
 {
+    // `a + not b`
     (void)op;
+    if (!at_kw_at(1, Kw::Not))
+        return;
+    Speculation s(*this);
+    try {
+        advance();
+        int not_token = _pos;
+        Node *operand = inversion();
+        const LexToken &t = tok(not_token);
+        raise_at(QStringLiteral("'not' after an operator must be parenthesized"), t.line, t.col,
+                 operand->end_line, operand->end_column);
+    } catch (const Fail &) {
+    }
 }
 
-void Parser::invalid_for_target(int for_token)
+void Parser::invalid_for_target_check()
 {
-    (void)for_token;
+    Speculation s(*this);
+    try {
+        Node *targets = star_expressions();
+        raise_invalid_target(TargetsType::For, targets);
+    } catch (const Fail &) {
+    }
 }
 
-void Parser::invalid_for_if_clause_check() { }
+void Parser::invalid_for_if_clause_check()
+{
+    // `for x y in z` inside a comprehension.
+    Speculation s(*this);
+    try {
+        bitwise_or();
+        while (at(Tok::COMMA) && attempt([&] {
+            advance();
+            bitwise_or();
+        })) {
+        }
+        accept(Tok::COMMA);
+        if (!at_kw(Kw::In))
+            raise_last_token(LexError::Kind::Syntax,
+                             QStringLiteral("'in' expected after for-loop variables"));
+    } catch (const Fail &) {
+    }
+}
+
+void Parser::raise_token_starting_from(int index, const QString &message)
+{
+    const LexToken &t = tok(index);
+    raise_at(message, t.line, t.col, -5, -5);
+}
 
 void Parser::invalid_replacement_field_start(int open)
 {

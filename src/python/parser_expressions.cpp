@@ -891,28 +891,31 @@ Node *Parser::for_if_clause()
 {
     DepthGuard guard(*this);
     bool is_async = accept_kw(Kw::Async);
-    int for_token = expect_kw(Kw::For);
+    expect_kw(Kw::For);
     Node *clause = make_span(NodeKind::Comprehension, 0, 0, 0, 0);
     clause->is_async = is_async;
     Node *target = nullptr;
+    int target_start = _pos;
     try {
         target = star_targets();
         expect_kw(Kw::In);
     } catch (const Fail &) {
-        if (_diag)
-            invalid_for_target(for_token);
+        if (_diag) {
+            _pos = target_start;
+            invalid_for_if_clause_check();
+            invalid_for_target_check();
+        }
         throw;
     }
     set(clause, fields::Comprehension::Target, target);
     set(clause, fields::Comprehension::Iter, disjunction());
     int m = mark();
-    while (at_kw(Kw::If)) {
+    while (at_kw(Kw::If) && attempt([&] {
         advance();
         push(disjunction());
+    })) {
     }
     set_list(clause, fields::Comprehension::Ifs, m);
-    if (_diag && at_name() == false && (at(Tok::COMMA)))
-        invalid_for_if_clause_check();
     return clause;
 }
 

@@ -157,9 +157,12 @@ private:
     Node *assert_stmt();
     Node *import_name();
     Node *import_from();
+    void import_from_as_names();
     Node *dotted_as_name();
     QStringView dotted_name(int &end_token);
-    Node *block_into(Node *owner, int field);
+    void header_colon();
+    // `after` names the statement for "expected an indented block after ..." errors.
+    Node *block_into(Node *owner, int field, const char *after = nullptr, int keyword = -1);
     void block(int scratch_mark);
     Node *function_def(int decorators_mark, int start);
     Node *class_def(int decorators_mark, int start);
@@ -171,6 +174,10 @@ private:
     Node *with_stmt();
     Node *with_item();
     Node *try_stmt();
+    void finally_block(Node *stmt);
+    Node *except_block(bool star);
+    void invalid_mixed_except(bool star);
+    void invalid_for_target_check();
     Node *match_stmt();
     Node *case_block();
     void type_params_into(Node *owner, int field);
@@ -287,6 +294,7 @@ private:
     [[noreturn]] void raise_token(int index, const QString &message);
     [[noreturn]] void raise_token_range(int a, int b, const QString &message);
     [[noreturn]] void raise_starting_from(const Node *a, const QString &message);
+    [[noreturn]] void raise_token_starting_from(int index, const QString &message);
     [[noreturn]] void raise_last_token(LexError::Kind kind, const QString &message);
     void raise_invalid_target(TargetsType type, const Node *node);
     [[noreturn]] void tokenizer_error(int index);
@@ -309,7 +317,6 @@ private:
     bool invalid_group_guard(const Node *node, int start);
     void invalid_assignment(Node *first, int start, Tok op);
     void invalid_arithmetic_check(Tok op);
-    void invalid_for_target(int for_token);
     void invalid_for_if_clause_check();
     void invalid_replacement_field_start(int open);
     void invalid_replacement_field_end(int open, Node *value);
@@ -338,11 +345,26 @@ private:
     int _fill = 0;
     bool _diag = false; // the second pass
     bool _overflowed = false;
+    bool _tokenizer_raised = false;
     int _depth = 0;
     std::vector<Node *> _scratch;
     RaisedError _error;
     QString _pending_fstring_error;
     const Prefetched *_prefetched = nullptr;
+};
+
+// Saves the reading position and the list under construction; restores both when it ends.
+struct Speculation
+{
+    explicit Speculation(Parser &p) : parser(p), pos(p._pos), scratch(p._scratch.size()) { }
+    ~Speculation()
+    {
+        parser._pos = pos;
+        parser._scratch.resize(scratch);
+    }
+    Parser &parser;
+    int pos;
+    size_t scratch;
 };
 
 // Levels added one by one for a chain read in a loop (prefix operators, `elif`s).

@@ -883,6 +883,7 @@ Node *Parser::brace_atom()
                 values.push_back(bitwise_or());
                 continue;
             }
+            _no_comma_hint_at = _pos;
             Node *key = expression();
             expect(Tok::COLON);
             keys.push_back(key);

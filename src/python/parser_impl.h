@@ -52,6 +52,16 @@ public:
     // Deepest nesting of rules before the text counts as too complex, like the interpreter's
     // fixed parser stack.
     static constexpr int MAX_DEPTH = 6000;
+    // Bytes of machine stack the parser may use. The interpreter's limit is reached first for
+    // all but a few absurd texts (thousands of nested conditional expressions); those are
+    // refused here instead of overflowing a small stack, such as a 1 MB main thread.
+    static constexpr size_t STACK_BUDGET = 512 * 1024;
+    size_t stack_used() const
+    {
+        char probe = 0;
+        uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+        return here < _stack_base ? _stack_base - here : here - _stack_base;
+    }
 
 private:
     friend struct DepthGuard;
@@ -174,6 +184,7 @@ private:
     Node *for_stmt();
     Node *with_stmt();
     Node *with_item();
+    void invalid_with_stmt(int after_with);
     Node *try_stmt();
     void finally_block(Node *stmt);
     Node *except_block(bool star);
@@ -314,6 +325,7 @@ private:
     [[noreturn]] void tokenizer_error(int index);
     void generic_error(int last_token_index);
     void check_rest_of_source();
+    int second_pass_start(int failed_statement);
     int line_length(int line) const;
     int error_line_cap(int line) const;
 
@@ -360,6 +372,8 @@ private:
     int _lex_cur_col = 0;
     int _lex_cur_from_buf = 0;
 
+    uintptr_t _stack_base = 0;
+    int _top_statement = 0; // where the module-level statement being read began
     int _pos = 0;
     int _fill = 0;
     bool _diag = false; // the second pass
@@ -370,6 +384,9 @@ private:
     RaisedError _error;
     QString _pending_fstring_error;
     const Prefetched *_prefetched = nullptr;
+    // A dictionary key after the first pair: the interpreter does not suggest a missing comma
+    // there (it reports the missing ':' instead).
+    int _no_comma_hint_at = -1;
     struct Memo
     {
         enum State : unsigned char { Unknown, Parsed, Failed };
@@ -413,7 +430,7 @@ struct DepthGuard
     explicit DepthGuard(Parser &p, int levels = 1) : _parser(p), _levels(levels)
     {
         p._depth += levels;
-        if (p._depth > Parser::MAX_DEPTH) {
+        if (p._depth > Parser::MAX_DEPTH || p.stack_used() > Parser::STACK_BUDGET) {
             p._depth -= levels;
             p.overflow();
         }

@@ -72,8 +72,10 @@ Node *Parser::file()
     DepthGuard guard(*this, FILE_LEVELS);
     Node *module = make_span(NodeKind::Module, 0, 0, 0, 0);
     int m = mark();
-    while (!at(Tok::ENDMARKER))
+    while (!at(Tok::ENDMARKER)) {
+        _top_statement = _pos;
         statement(m);
+    }
     set_list(module, fields::Module::Body, m);
     return module;
 }
@@ -724,8 +726,7 @@ Node *Parser::with_item()
                     Node *target = expression();
                     if (at(Tok::COMMA) || at(Tok::RPAR) || at(Tok::COLON))
                         raise_invalid_target(TargetsType::Star, target);
-                } catch (const Fail &) {
-                }
+                } catch (const Fail &) { }
             }
             // Without a target the item is the expression alone, and `as` is left unread.
             _pos = as;
@@ -771,16 +772,54 @@ Node *Parser::with_stmt()
             return stmt;
         }
     }
-    for (;;) {
-        push(with_item());
-        if (!accept(Tok::COMMA))
-            break;
+    try {
+        for (;;) {
+            push(with_item());
+            if (!accept(Tok::COMMA))
+                break;
+        }
+        header_colon();
+    } catch (const Fail &) {
+        if (_diag)
+            invalid_with_stmt(after_with);
+        throw;
     }
-    header_colon();
     set_list(stmt, fields::With::Items, m);
     block_into(stmt, fields::With::Body, "'with' statement", keyword);
     finish(stmt, start);
     return stmt;
+}
+
+void Parser::invalid_with_stmt(int after_with)
+{
+    // Items, with or without brackets, and then the end of the line instead of ':'.
+    Speculation s(*this);
+    auto items = [&](bool bracketed) {
+        for (;;) {
+            bracketed ? expressions() : expression();
+            if (accept_kw(Kw::As))
+                star_target();
+            if (!at(Tok::COMMA))
+                return;
+            int comma = advance();
+            if (bracketed && at(Tok::RPAR)) {
+                (void)comma;
+                return;
+            }
+        }
+    };
+    _pos = after_with;
+    if (attempt([&] { items(false); }) && at(Tok::NEWLINE))
+        raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
+    _pos = after_with;
+    if (at(Tok::LPAR) && attempt([&] {
+            advance();
+            items(true);
+            accept(Tok::COMMA);
+            expect(Tok::RPAR);
+        })
+        && at(Tok::NEWLINE))
+        raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
 }
 
 Node *Parser::try_stmt()

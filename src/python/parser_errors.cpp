@@ -479,13 +479,12 @@ void Parser::invalid_arguments(int start)
             for (;;) {
                 int before = _pos;
                 try {
-                    int star = advance();
+                    advance();
                     Node *value = expression();
                     if (at(Tok::EQUAL)) {
                         _pos = before;
                         break;
                     }
-                    (void)star;
                     last = value;
                 } catch (const Fail &) {
                     _pos = before;
@@ -579,10 +578,9 @@ void Parser::invalid_arguments(int start)
     }
 }
 
-void Parser::invalid_arithmetic_check(Tok op)
+void Parser::invalid_arithmetic_check()
 {
     // `a + not b`
-    (void)op;
     if (!at_kw_at(1, Kw::Not))
         return;
     Speculation s(*this);
@@ -867,7 +865,7 @@ void Parser::invalid_comprehension(int open)
         Node *last = nullptr;
         if (!at_for()) {
             int m = mark();
-            star_named_expressions(m);
+            star_named_expressions();
             last = _scratch.back();
             _scratch.resize(size_t(m));
         }
@@ -935,7 +933,6 @@ void Parser::invalid_double_starred_kvpairs(int after_brace)
     };
     // The value part of a pair that went wrong: a star, or nothing before '}' or ','.
     auto bad_value = [&](bool key_alone_is_error) {
-        int key_start = _pos;
         Node *key = nullptr;
         if (!attempt([&] { key = expression(); }))
             return;
@@ -959,7 +956,6 @@ void Parser::invalid_double_starred_kvpairs(int after_brace)
         }
         if (at(Tok::RBRACE) || at(Tok::COMMA))
             raise_token(colon, QStringLiteral("expression expected after dictionary key and ':'"));
-        (void)key_start;
     };
     _pos = after_brace;
     if (attempt(kvpair)) {
@@ -997,7 +993,6 @@ void Parser::invalid_replacement_field(int open)
         _pos = expr_start;
         next_token_error("f-string: expecting a valid expression after '{'");
     }
-    int after_expr = _pos;
     Tok t = type();
     if (t != Tok::EQUAL && t != Tok::EXCLAMATION && t != Tok::COLON && t != Tok::RBRACE)
         next_token_error("f-string: expecting '=', or '!', or ':', or '}'");
@@ -1041,7 +1036,6 @@ void Parser::invalid_replacement_field(int open)
     }
     if (!at(Tok::RBRACE))
         next_token_error("f-string: expecting '}'");
-    (void)after_expr;
 }
 
 } // namespace python::detail

@@ -154,9 +154,9 @@ private:
 
     // --- statements ---------------------------------------------------------------------
     Node *file();
-    void statements(int scratch_mark);
-    void statement(int scratch_mark);
-    void simple_stmts(int scratch_mark);
+    void statements();
+    void statement();
+    void simple_stmts();
     Node *simple_stmt();
     Node *compound_stmt();
     Node *assignment_or_expression();
@@ -174,7 +174,7 @@ private:
     void header_colon();
     // `after` names the statement for "expected an indented block after ..." errors.
     Node *block_into(Node *owner, int field, const char *after = nullptr, int keyword = -1);
-    void block(int scratch_mark);
+    void block();
     Node *function_def(int decorators_mark, int start);
     Node *class_def(int decorators_mark, int start);
     Node *decorated();
@@ -220,7 +220,7 @@ private:
     Node *yield_expr();
     Node *star_expressions();
     Node *star_expression();
-    void star_named_expressions(int scratch_mark);
+    void star_named_expressions();
     Node *star_named_expression();
     Node *named_expression();
     Node *assignment_expression();
@@ -292,7 +292,7 @@ private:
     Node *target_with_star_atom(bool for_del);
     Node *star_atom(bool for_del);
     Node *del_targets();
-    bool is_star_target(const Node *node, bool top);
+    bool is_star_target(const Node *node);
     bool is_single_target(const Node *node);
 
     // --- patterns -----------------------------------------------------------------------
@@ -343,7 +343,7 @@ private:
     Node *invalid_ann_assign_target();
     bool invalid_group_guard(const Node *node, int start);
     void invalid_assignment(Node *first, int start, Tok op);
-    void invalid_arithmetic_check(Tok op);
+    void invalid_arithmetic_check();
     void invalid_for_if_clause_check();
     Node *starred_expression();
     void invalid_comprehension(int open);

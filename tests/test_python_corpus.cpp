@@ -1,7 +1,7 @@
 // The full comparison with CPython 3.13 over the interpreter's own library and test suite: token
-// streams, trees, and the verdict on seeded mutations of every file. It asks the interpreter
-// live (through tools/python_reference.py), so it runs where CPython 3.13 is found and skips
-// itself elsewhere. CTest label: corpus (`make corpus`).
+// streams, trees, and the verdict and error line on seeded mutations of every file. It asks the
+// interpreter live (through tools/python_reference.py), so it runs where CPython 3.13 is found
+// and skips itself elsewhere. CTest label: corpus (`make corpus`).
 
 #include "test_python_dumps.h"
 
@@ -136,7 +136,7 @@ private slots:
         int names_identical = 0, cases = 0, verdicts_equal = 0, rejected = 0, lines_equal = 0;
         int messages_equal = 0;
         QStringList failures;
-        QStringList line_differences;
+        QStringList message_differences;
         for (const QString &path : files) {
             QString text;
             if (!python_dumps::read_source(path, &text))
@@ -185,13 +185,16 @@ private slots:
                 if (theirs == QLatin1String("OK"))
                     continue;
                 ++rejected;
+                const QString difference = QStringLiteral("%1 %2: %3 / ours %4")
+                                               .arg(path, mutations[i].description, theirs, mine);
                 if (error_line_of(theirs) == error_line_of(mine))
                     ++lines_equal;
                 else
-                    line_differences << QStringLiteral("%1 %2: %3 / ours %4")
-                                            .arg(path, mutations[i].description, theirs, mine);
+                    failures << QStringLiteral("error line differs: ") + difference;
                 if (theirs.section(QLatin1Char('|'), 0, 0) == mine.section(QLatin1Char('|'), 0, 0))
                     ++messages_equal;
+                else
+                    message_differences << difference;
             }
         }
         qInfo("%d files in %.0f s: tokens identical %d; %d parse, trees identical %d, names "
@@ -200,8 +203,9 @@ private slots:
               names_identical);
         qInfo("%d mutations: verdict equal %d; %d rejected, error line equal %d, message equal %d",
               cases, verdicts_equal, rejected, lines_equal, messages_equal);
-        for (const QString &difference : line_differences)
-            qInfo("error line differs: %s", qPrintable(difference));
+        // Messages and offsets are matched as closely as the parser can; only the line is required.
+        for (const QString &difference : message_differences)
+            qInfo("message differs: %s", qPrintable(difference));
         for (const QString &failure : failures)
             qWarning("%s", qPrintable(failure));
         QVERIFY2(failures.isEmpty(),

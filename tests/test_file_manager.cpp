@@ -409,7 +409,8 @@ private slots:
         QVERIFY2(folder, qPrintable(error));
         QCOMPARE(*folder, QDir::toNativeSeparators(home.file("nested/user/.duvo_recovery")));
         QVERIFY(QFileInfo(*folder).isDir());
-        QCOMPARE(list_recoveries().value_or(QList<RecoveryMeta> {1}).size(), 0);
+        const std::optional<QList<RecoveryMeta>> records = list_recoveries();
+        QVERIFY(records && records->isEmpty());
     }
 
     void a_store_that_cannot_be_created_fails_everywhere()

@@ -108,14 +108,16 @@ QString InlineInputOutput::_input_text() const
     if (!_input_start)
         return {};
     QTextCursor answer(document());
-    answer.setPosition(_clamped_input_start());
+    answer.setPosition(std::min(*_input_start, _input_end()));
     answer.setPosition(_input_end(), QTextCursor::KeepAnchor);
     return answer.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-int InlineInputOutput::_clamped_input_start() const
+int InlineInputOutput::_clamped_input_start()
 {
     // An owner that empties the text without closing the area first must not leave the start
-    // beyond the end.
-    return std::min(_input_start.value_or(0), _input_end());
+    // beyond the end; the area then begins at the new end.
+    if (_input_start && *_input_start > _input_end())
+        _input_start = _input_end();
+    return _input_start.value_or(0);
 }

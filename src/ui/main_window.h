@@ -31,6 +31,9 @@ extern const char DARK_STYLESHEET[];
 // in the tests) is honoured.
 QString recent_project_file();
 
+// The folder that holds the program's own files, in canonical form: where Update Duvo pulls.
+QString application_folder();
+
 // The names of the three panes, used by the layout operations and by callers that need a pane
 // brought to the front.
 inline const QString PANE_EXPLORER = QStringLiteral("explorer");
@@ -156,6 +159,8 @@ public:
     // ---------------------------------------------------------------------------------------
     void _git_push();
     void _update_duvo();
+    // Where Update Duvo runs git; tests point it at a working copy of their own.
+    QString _application_folder = application_folder();
 
     // ---------------------------------------------------------------------------------------
     // State, in the order the constructor creates it

@@ -11,10 +11,10 @@ const QChar PARAGRAPH_SEPARATOR(0x2029);
 const QChar FRAME_START(0xfdd0);
 const QChar FRAME_END(0xfdd1);
 
-QString with_specials_as_breaks(QString text)
+QString with_kept_characters_as_breaks(QString text)
 {
-    for (QChar special : {PARAGRAPH_SEPARATOR, FRAME_START, FRAME_END})
-        text.replace(special, QLatin1Char('\n'));
+    for (QChar kept : {PARAGRAPH_SEPARATOR, FRAME_START, FRAME_END})
+        text.replace(kept, QLatin1Char('\n'));
     return text;
 }
 
@@ -31,7 +31,7 @@ private slots:
         QTest::newRow("frame characters") << QString("x = '\ufdd0\ufdd1'\n");
         QTest::newRow("separator at both ends") << QString("\u2029middle\u2029");
         QTest::newRow("next to line breaks") << QString("\n\u2029\n\u2029\u2029\n");
-        QTest::newRow("nothing special") << QString("a\u00a0b\u2028c\n\ufeff\t \n");
+        QTest::newRow("no character to keep") << QString("a\u00a0b\u2028c\n\ufeff\t \n");
         QTest::newRow("empty") << QString();
     }
     void set_exact_text_gives_every_character_back()
@@ -143,7 +143,7 @@ private slots:
                 cursor.setPosition(to, QTextCursor::KeepAnchor);
                 cursor.insertText(inserted);
                 // A separator that arrives with typed or pasted text is a line break like any.
-                shadow.replace(from, to - from, with_specials_as_breaks(inserted));
+                shadow.replace(from, to - from, with_kept_characters_as_breaks(inserted));
                 QCOMPARE(editor.exact_text(), shadow);
             }
         }

@@ -176,16 +176,17 @@ class TestLayout : public QObject
     std::unique_ptr<TempHome> _home;
     std::unique_ptr<MainWindow> _window;
 
-    MainWindow &shown_window()
+    // A window on the (offscreen) screen, active so that shortcuts and the keyboard focus work.
+    bool show_window()
     {
         _home = std::make_unique<TempHome>();
         ScriptedDialogs::install();
         _window = std::make_unique<MainWindow>();
         _window->show();
         _window->activateWindow();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(_window.get())); }();
+        const bool active = QTest::qWaitForWindowActive(_window.get());
         settle();
-        return *_window;
+        return active;
     }
 
 private slots:
@@ -197,7 +198,8 @@ private slots:
 
     void construction_applies_the_layout_behind_the_welcome_page()
     {
-        MainWindow &window = shown_window();
+        QVERIFY(show_window());
+        MainWindow &window = *_window;
         QCOMPARE(shown_parts(window), QString("explorer, welcome, tabs, tab bar"));
         QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
         QVERIFY(split_matches(window._main_splitter, MAIN_RESTORED));
@@ -344,7 +346,8 @@ private slots:
         QFETCH(bool, terminal_focused);
         QFETCH(QString, status);
 
-        MainWindow &window = shown_window();
+        QVERIFY(show_window());
+        MainWindow &window = *_window;
         for (const QString &step : before)
             QVERIFY2(perform(window, step), qPrintable(step));
         window.statusBar()->showMessage(UNCHANGED_STATUS);
@@ -392,7 +395,8 @@ private slots:
         QFETCH(QString, tooltip);
         QFETCH(Sizes, band_sizes);
 
-        MainWindow &window = shown_window();
+        QVERIFY(show_window());
+        MainWindow &window = *_window;
         for (int i = 0; i < clicks; ++i) {
             window._output_orientation_button->click();
             settle();
@@ -415,7 +419,8 @@ private slots:
 
     void shares_follow_the_window_size()
     {
-        MainWindow &window = shown_window();
+        QVERIFY(show_window());
+        MainWindow &window = *_window;
         window.resize(900, 600);
         settle();
         window._restore_layout();

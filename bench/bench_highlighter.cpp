@@ -58,7 +58,7 @@ template<typename Highlighter> Timing colour_document(const QString &text)
     return {document_ms, highlighter.nanoseconds / 1e6};
 }
 
-template<typename Highlighter> void open_in_editor(const QString &text, const char *name)
+template<typename Highlighter> double open_in_editor(const QString &text, const char *name)
 {
     QPlainTextEdit editor;
     Highlighter highlighter(editor.document());
@@ -86,9 +86,10 @@ template<typename Highlighter> void open_in_editor(const QString &text, const ch
     }
     const long not_once
         = std::count_if(coloured.begin(), coloured.end(), [](int count) { return count != 1; });
-    std::printf("open in editor     %-10s %8.1f ms   %lld lines, %zu highlightBlock calls "
-                "(%ld on the emptied document), %ld lines not coloured exactly once\n",
-                name, ms, qlonglong(lines.size()), highlighter.calls.size(), other_calls, not_once);
+    std::printf("opened with the %-10s %lld lines, %zu highlightBlock calls (%ld on the emptied "
+                "document), %ld lines not coloured exactly once\n",
+                name, qlonglong(lines.size()), highlighter.calls.size(), other_calls, not_once);
+    return ms;
 }
 
 double median(std::vector<double> values)
@@ -140,7 +141,9 @@ int main(int argc, char **argv)
     std::printf("in highlightBlock  scanner %9.1f ms   rule table %9.1f ms   %6.1fx faster\n",
                 ours_rule, ref_rule, ref_rule / ours_rule);
 
-    open_in_editor<Ours>(text, "scanner");
-    open_in_editor<Reference>(text, "table");
+    const double ours_open = open_in_editor<Ours>(text, "scanner:");
+    const double ref_open = open_in_editor<Reference>(text, "table:");
+    std::printf("open in editor     scanner %9.1f ms   rule table %9.1f ms   %6.1fx faster\n",
+                ours_open, ref_open, ref_open / ours_open);
     return 0;
 }

@@ -31,60 +31,13 @@ QString source_path(const QString &relative)
 // surrogate pairs.
 QString generated_lines(int count)
 {
-    static const QStringList pieces = {
-        "def",
-        "class",
-        "print",
-        "self",
-        "True",
-        "undef",
-        "classy",
-        " ",
-        "  ",
-        "\t",
-        "\v",
-        "\f",
-        "\r",
-        "'",
-        "\"",
-        "'''",
-        "\\",
-        "\\'",
-        "#",
-        "{",
-        "}",
-        "{x}",
-        "{_a1}",
-        "{1}",
-        "_",
-        "x",
-        "e",
-        "j",
-        "0x",
-        "1",
-        "42",
-        ".",
-        "..",
-        "1.",
-        ".5",
-        "3.14",
-        "1e5",
-        "1_0",
-        "(",
-        ")",
-        ":",
-        "=",
-        ",",
-        "é",
-        "λ",
-        "٣",
-        "\u00a0",
-        "\u2028",
-        "𝔘",
-        "名",
-        QString(QChar(0xD800)),
-        QString(QChar(0xDC00)),
-    };
+    static const QStringList pieces
+        = QString(
+              "def|class|print|self|True|undef|classy| |  |\t|\v|\f|\r|'|\"|'''|\\|\\'|#|{|}|{x}|"
+              "{_a1}|{1}|_|x|e|j|0x|1|42|.|..|1.|.5|3.14|1e5|1_0|(|)|:|=|,|é|λ|٣|\u00a0|\u2028|"
+              "𝔘|名")
+              .split('|')
+        + QStringList {QString(QChar(0xD800)), QString(QChar(0xDC00))};
     QRandomGenerator random(7);
     QStringList lines;
     for (int i = 0; i < count; ++i) {

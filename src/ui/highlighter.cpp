@@ -124,6 +124,7 @@ const WordLayers &word_layers()
 // Walks one line once. Each rule keeps the position where its next match may begin, as its
 // global match would, and every match is found by looking ahead from the character that starts
 // it; the main walk still visits every character, because matches of different rules overlap.
+// A block's text never holds a line feed, the one character that "." and "[^\n]" refuse.
 class LineScanner
 {
 public:
@@ -162,13 +163,9 @@ public:
             } else if (c == u'{') {
                 mark_brace_name(i);
             } else if (c == u'#') {
-                qsizetype end = i + 1;
-                while (end < _size && _text[end] != u'\n')
-                    ++end;
-                raise(i, end, COMMENT_LAYER);
-                // Every match found later would start inside the comment and end in it.
-                if (end == _size)
-                    return;
+                // The comment runs to the end of the line, so it covers everything found later.
+                raise(i, _size, COMMENT_LAYER);
+                return;
             }
             ++i;
         }
@@ -242,9 +239,9 @@ private:
     }
 
     // "'[^'\\]*(\\.[^'\\]*)*'" and its double-quoted twin: a backslash takes the next character
-    // along (any but a line feed) and the first other quote closes the string. When no closing
-    // quote comes, every quote up to the point of failure was escaped, and a match tried from
-    // one of them fails at the same point, so the search goes on after that point.
+    // along and the first other quote closes the string. When no closing quote comes, every
+    // quote up to the point of failure was escaped, and a match tried from one of them fails at
+    // the same point, so the search goes on after that point.
     void mark_string(qsizetype open, qsizetype &next_from)
     {
         const char16_t quote = _text[open];
@@ -256,7 +253,7 @@ private:
                 break;
             }
             if (c == u'\\') {
-                if (i + 1 == _size || _text[i + 1] == u'\n')
+                if (i + 1 == _size)
                     break;
                 i += 2;
                 continue;

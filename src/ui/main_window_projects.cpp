@@ -1,5 +1,8 @@
 #include "ui/main_window.h"
 
+#include "core/file_manager.h"
+#include "core/json_text.h"
+
 #include <QDir>
 
 namespace {
@@ -11,8 +14,8 @@ QString MainWindow::_project_root() const
     return QDir(QDir::homePath()).filePath(PROJECT_ROOT_NAME);
 }
 
-// Project folders and the remembered project are not built yet: until then no folder is opened,
-// created or remembered.
+// Project folders and the restore of the remembered project are not built yet: until then no
+// folder is opened or created.
 
 bool MainWindow::_ensure_project_root()
 {
@@ -27,4 +30,12 @@ void MainWindow::close_project() { }
 
 void MainWindow::load_recent_project() { }
 
-void MainWindow::_write_recent_project(const QString &, const std::optional<QString> &) { }
+// A failed write is ignored: the file only spares the user a step at the next start, and never
+// stops the operation that writes it.
+void MainWindow::_write_recent_project(const QString &project, const std::optional<QString> &file)
+{
+    QList<JsonMember> members {{QStringLiteral("project"), project}};
+    if (file)
+        members.append({QStringLiteral("file"), *file});
+    write_file(recent_project_file(), QString::fromLatin1(json_object_text(members)));
+}

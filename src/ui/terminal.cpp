@@ -135,7 +135,9 @@ void TerminalPanel::_run_command(const QString &command)
         return;
     }
     if (_command_running()) {
+        // Closed off with a line break, so the prompt after it starts on a line of its own.
         _output->appendPlainText(QString::fromLatin1(BUSY_MESSAGE));
+        _output->appendPlainText(QString());
         _show_prompt();
         return;
     }

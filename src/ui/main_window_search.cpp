@@ -19,8 +19,9 @@ const QColor SEARCH_HIGHLIGHT_BACKGROUND("#44475a");
 
 // Every occurrence of the pattern in document order, never overlapping, compared the way the
 // toolkit's default find compares: line by line, ignoring case, a no-break space read as a space.
-// Each line's text is read once; a find call per match would copy the line again for every match,
-// which on one long line full of matches grows with the square of its length.
+// Each line's text is read once; a find call per match copies the line again for every match.
+// Placing each cursor still makes the toolkit lay out the match's line once and measure the
+// match's column, which is most of the time a first search over a freshly opened file takes.
 QList<QTextCursor> find_matches(QTextDocument *document, const QString &pattern)
 {
     QList<QTextCursor> matches;

@@ -166,6 +166,8 @@ public:
     bool _explorer_minimized = false;
     bool _bottom_minimized = false;
     bool _project_root_permission_granted = false;
+    // The folder the user chose after declining the project root, for the New Folder that asked.
+    std::optional<QString> _declined_root_folder;
 
     CodeEditor *editor = nullptr;
     QLabel *_file_label = nullptr;

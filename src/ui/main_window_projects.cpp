@@ -34,8 +34,7 @@ const QString CHOOSE_WORKSPACE_CAPTION = QStringLiteral("Choose a writable proje
 
 const QString PROJECT_NAME_TITLE = QStringLiteral("New Project Folder");
 const QString PROJECT_NAME_LABEL = QStringLiteral("Project name:");
-const QString PROJECT_EXISTS
-    = QStringLiteral("A project folder named '%1' already exists at:\n%2");
+const QString PROJECT_EXISTS = QStringLiteral("A project folder named '%1' already exists at:\n%2");
 const QString PROJECT_CREATION_FAILED
     = QStringLiteral("Could not create project folder:\n%1\n\n%2");
 
@@ -45,8 +44,7 @@ const QString STARTER_NAME_TITLE = QStringLiteral("Starter Python File");
 const QString STARTER_NAME_LABEL = QStringLiteral("File name (.py):");
 const QString STARTER_DEFAULT_NAME = QStringLiteral("main.py");
 const QString PYTHON_SUFFIX = QStringLiteral(".py");
-const QString STARTER_CREATION_FAILED
-    = QStringLiteral("Could not create starter file:\n%1\n\n%2");
+const QString STARTER_CREATION_FAILED = QStringLiteral("Could not create starter file:\n%1\n\n%2");
 
 const QString OPEN_FOLDER_CAPTION = QStringLiteral("Open Folder");
 
@@ -108,8 +106,7 @@ QString clean_project_name(const QString &typed)
 {
     qsizetype first = 0;
     qsizetype last = typed.size();
-    const auto stripped
-        = [](QChar c) { return c.isSpace() || c == u'/' || c == u'\\'; };
+    const auto stripped = [](QChar c) { return c.isSpace() || c == u'/' || c == u'\\'; };
     while (first < last && stripped(typed[first]))
         ++first;
     while (last > first && stripped(typed[last - 1]))
@@ -202,8 +199,8 @@ void MainWindow::new_folder()
     const QString base = _declined_root_folder.value_or(_project_root());
 
     bool ok = false;
-    const QString typed = Dialogs::instance().getText(this, PROJECT_NAME_TITLE,
-                                                      PROJECT_NAME_LABEL, QString(), &ok);
+    const QString typed
+        = Dialogs::instance().getText(this, PROJECT_NAME_TITLE, PROJECT_NAME_LABEL, QString(), &ok);
     const QString name = clean_project_name(typed);
     if (!ok || name.isEmpty())
         return;
@@ -235,9 +232,8 @@ void MainWindow::new_folder()
         if (ok) {
             const QString path = QDir(folder).filePath(clean_starter_name(typed_file));
             if (!create_empty_file(path, &error)) {
-                Dialogs::instance().critical(this, APP_NAME,
-                                             STARTER_CREATION_FAILED.arg(path, error),
-                                             QMessageBox::Ok);
+                Dialogs::instance().critical(
+                    this, APP_NAME, STARTER_CREATION_FAILED.arg(path, error), QMessageBox::Ok);
                 return;
             }
             _current_file_path = path;

@@ -55,8 +55,9 @@ void snapshot(const std::optional<QString> &path, const QString &text)
 // The owner of every snapshot in the store, newest first; "-" for a text without a file.
 QStringList stored_owners()
 {
+    const QList<RecoveryMeta> records = list_recoveries().value();
     QStringList owners;
-    for (const RecoveryMeta &record : list_recoveries().value())
+    for (const RecoveryMeta &record : records)
         owners.append(record.original_path().value_or("-"));
     return owners;
 }

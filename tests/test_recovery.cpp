@@ -271,6 +271,18 @@ private slots:
         QCOMPARE(window.editor->exact_text(), QString("later\n"));
     }
 
+    void restored_text_keeps_every_character()
+    {
+        TempHome home;
+        // A paragraph separator, a no-break space and a line separator inside string literals.
+        const QString text = "a = '\u2029'\nb = '\u00a0'\nc = '\u2028'\n";
+        snapshot(std::nullopt, text);
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+        QCOMPARE(window.editor->exact_text(), text);
+    }
+
     void unsaved_text_against_the_restored_file_data()
     {
         QTest::addColumn<QString>("unsaved");

@@ -237,7 +237,7 @@ void MainWindow::new_folder()
                 return;
             }
             _current_file_path = path;
-            editor->setPlainText(QString());
+            editor->set_exact_text(QString());
             _show_editor();
             _update_title();
             statusBar()->showMessage(PROJECT_OPENED_STATUS.arg(folder));
@@ -275,7 +275,7 @@ void MainWindow::close_project()
     // Best effort: a file that stays behind only brings the project back at the next start.
     QFile::remove(recent_project_file());
     _show_welcome();
-    editor->clear();
+    editor->set_exact_text(QString());
     explorer->hide();
     _update_title();
     statusBar()->showMessage(PROJECT_CLOSED_STATUS);

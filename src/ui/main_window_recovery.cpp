@@ -104,7 +104,7 @@ void MainWindow::_check_startup_recovery()
             this, APP_NAME, RESTORE_QUESTION.arg(path.value_or(UNSAVED_FILE_NAME)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes) {
-            editor->setPlainText(text);
+            editor->set_exact_text(text);
             _current_file_path = path;
             // Modified unless the file on disk already holds exactly this text.
             editor->document()->setModified(!path || !file_holds(*path, text));

@@ -524,9 +524,13 @@ private slots:
         f.window->_maybe_autosave();
         f.dialogs->calls.clear();
 
+        // Unsaved edits are asked about; Discard drops them.
+        f.dialogs->answer_button(QMessageBox::Discard);
         f.window->close_project();
 
-        QVERIFY(f.dialogs->calls.isEmpty());
+        QCOMPARE(f.dialogs->calls.size(), 1);
+        QCOMPARE(f.dialogs->calls[0].text,
+                 QString("This file has unsaved changes. Save before continuing?"));
         QVERIFY(!f.window->_current_folder);
         QVERIFY(!f.window->_current_file_path);
         QVERIFY(!QFileInfo::exists(recent_project_file()));
@@ -542,8 +546,10 @@ private slots:
         QCOMPARE(terminal_folder(*f.window), project.path());
         QCOMPARE(list_recoveries()->size(), 1);
 
-        // Also without a project.
+        // Also without a project, and with nothing to ask about.
+        f.dialogs->calls.clear();
         f.window->close_project();
+        QVERIFY(f.dialogs->calls.isEmpty());
         QCOMPARE(f.status(), QString("Project closed"));
     }
 

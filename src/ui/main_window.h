@@ -92,6 +92,8 @@ public:
     void open_folder_dialog();
     void close_project();
     void load_recent_project();
+    // A double-click on a file in the explorer: asks about unsaved changes, then opens it.
+    void _open_file_from_explorer(const QString &path);
     // Replaces the recent-project file with the folder and, when given, the file; best effort.
     void _write_recent_project(const QString &project,
                                const std::optional<QString> &file = std::nullopt);

@@ -229,7 +229,9 @@ void MainWindow::new_folder()
     if (answer == QMessageBox::Yes) {
         const QString typed_file = Dialogs::instance().getText(
             this, STARTER_NAME_TITLE, STARTER_NAME_LABEL, STARTER_DEFAULT_NAME, &ok);
-        if (ok) {
+        // Cancel keeps the document, and no starter file is made then; the new project stays
+        // open as when the offer is declined.
+        if (ok && _confirm_discard_changes()) {
             const QString path = QDir(folder).filePath(clean_starter_name(typed_file));
             if (!create_empty_file(path, &error)) {
                 Dialogs::instance().critical(
@@ -269,6 +271,8 @@ void MainWindow::open_folder_dialog()
 
 void MainWindow::close_project()
 {
+    if (!_confirm_discard_changes())
+        return;
     _current_folder.reset();
     _current_file_path.reset();
     explorer->set_root_folder(QString());
@@ -312,6 +316,13 @@ void MainWindow::load_recent_project()
     const std::optional<QString> remembered = string_member(*object, FILE_MEMBER);
     if (remembered && QFileInfo(*remembered).isFile())
         open_file(*remembered);
+}
+
+void MainWindow::_open_file_from_explorer(const QString &path)
+{
+    // Also for the file already open: with no edits it is simply read again from disk.
+    if (_confirm_discard_changes())
+        open_file(path);
 }
 
 void MainWindow::_write_recent_project(const QString &project, const std::optional<QString> &file)

@@ -104,8 +104,9 @@ void MainWindow::_check_startup_recovery()
             this, APP_NAME, RESTORE_QUESTION.arg(path.value_or(UNSAVED_FILE_NAME)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes) {
-            editor->set_exact_text(text);
+            // The path first, so the check that the new text runs reports for the right file.
             _current_file_path = path;
+            editor->set_exact_text(text);
             // Modified unless the file on disk already holds exactly this text.
             editor->document()->setModified(!path || !file_holds(*path, text));
             _show_editor();

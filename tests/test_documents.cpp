@@ -351,7 +351,7 @@ private slots:
 
         desk.window.open_file(path);
 
-        // A double-click in the explorer replaces a modified text without asking.
+        // open_file itself never asks; the roads that replace a modified text ask before calling it.
         QVERIFY(desk.dialogs->calls.isEmpty());
         QCOMPARE(desk.text(), QString("a = 1\nb = 2\nc = 3\n"));
         QVERIFY(!desk.modified());

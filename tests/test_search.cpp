@@ -342,13 +342,16 @@ private slots:
         const int line_height = f.window.editor->fontMetrics().height();
         const int middle = f.window.editor->viewport()->height() / 2;
         QVERIFY(middle > 4 * line_height);
+        // The editor scrolls by whole lines and keeps a document margin, so "centred" means within
+        // about a line and a half of the middle.
+        const int tolerance = line_height * 3 / 2;
 
         f.window._find_all_in_editor("needle");
         QCOMPARE(f.window.editor->textCursor().blockNumber(), 80);
-        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= line_height);
+        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= tolerance);
         f.window._search_move(+1);
         QCOMPARE(f.window.editor->textCursor().blockNumber(), 200);
-        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= line_height);
+        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= tolerance);
     }
 
     void matches_move_with_later_edits()

@@ -7,6 +7,7 @@
 #include "ui/terminal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -327,6 +328,30 @@ private slots:
         window._show_welcome();
         QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
         QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
+    }
+
+    // At a first start the welcome page takes no keys. The pane buttons are for the mouse, so a
+    // Space typed then (or after a dialog closed) presses none of them.
+    void space_presses_no_pane_button()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
+        QVERIFY(!window._explorer_minimized);
+        QVERIFY(!window._bottom_minimized);
+        QVERIFY(!window._maximized_pane);
+        QVERIFY(window.explorer->isVisible());
+        QVERIFY(window._bottom_tabs->isVisible());
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
+            if (button->styleSheet().startsWith("border: none; min-height:"))
+                QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        }
     }
 };
 

@@ -80,6 +80,9 @@ QPushButton *make_glyph_button(const QString &glyph, const QString &tooltip)
     button->setToolTip(tooltip);
     button->setStyleSheet(GLYPH_BUTTON_STYLE);
     button->setCursor(Qt::PointingHandCursor);
+    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
+    // meant for the editor into a click.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -328,6 +330,25 @@ private slots:
         window._show_welcome();
         QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
         QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
+    }
+
+    // The outcome of the last action stays in the status line while the user looks through the
+    // menus: their entries carry no status tips that could replace it.
+    void browsing_the_menus_keeps_the_status_message()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.statusBar()->showMessage("Saved /somewhere/main.py");
+        int entries = 0;
+        for (QAction *top : window.menuBar()->actions()) {
+            for (QAction *entry : top->menu()->actions()) {
+                entry->showStatusText(&window);
+                ++entries;
+            }
+        }
+        QVERIFY(entries > 0);
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Saved /somewhere/main.py"));
     }
 
     // At a first start the welcome page takes no keys. The pane buttons are for the mouse, so a

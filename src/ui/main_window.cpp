@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -311,6 +312,16 @@ void MainWindow::_show_welcome()
 void MainWindow::_show_editor()
 {
     _editor_stack->setCurrentWidget(_editor_container);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // A menu entry under the mouse sends its status tip, which is empty for every entry here;
+    // shown, it would wipe the outcome of the last action from the status line.
+    if (event->type() == QEvent::StatusTip
+        && static_cast<QStatusTipEvent *>(event)->tip().isEmpty())
+        return true;
+    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -349,6 +350,29 @@ private slots:
         }
         QVERIFY(entries > 0);
         QCOMPARE(window.statusBar()->currentMessage(), QString("Saved /somewhere/main.py"));
+    }
+
+    // The dark sheet colours text for every state; what cannot be used must still look greyed
+    // out: ⏹ before a run, and a file in the explorer that matches none of its name filters.
+    void disabled_things_look_disabled()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        qApp->setStyleSheet(DARK_STYLESHEET);
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QPalette button = window._stop_running_button->palette();
+            QVERIFY(!window._stop_running_button->isEnabled());
+            QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText).name(),
+                     QString("#d4d4d4"));
+            QVERIFY(button.color(QPalette::Disabled, QPalette::ButtonText).name() != "#d4d4d4");
+            const QPalette tree = window.explorer->findChild<QTreeView *>()->palette();
+            QCOMPARE(tree.color(QPalette::Active, QPalette::Text).name(), QString("#d4d4d4"));
+            QVERIFY(tree.color(QPalette::Disabled, QPalette::Text).name() != "#d4d4d4");
+        }
+        qApp->setStyleSheet(QString());
     }
 
     // At a first start the welcome page takes no keys. The pane buttons are for the mouse, so a

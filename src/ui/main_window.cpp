@@ -23,11 +23,13 @@
 
 const char DARK_STYLESHEET[] = R"(
 QWidget { background-color: #1e1e1e; color: #d4d4d4; font-size: 13px }
+QWidget:disabled { color: #6e6e6e; }
 QPlainTextEdit, QLineEdit, QTreeView { background-color: #1e1e1e; color: #d4d4d4; border: 1px solid #3c3c3c; }
 QMenuBar { background-color: #2d2d2d; }
 QMenuBar::item:selected { background-color: #3c3c3c; }
 QMenu { background-color: #2d2d2d; border: 1px solid #3c3c3c; }
 QMenu::item:selected { background-color: #3c3c3c; }
+QMenu::item:disabled { color: #6e6e6e; }
 QTabWidget::pane { border: 1px solid #3c3c3c; }
 QTabBar::tab { background-color: #2d2d2d; padding: 6px 12px; }
 QTabBar::tab:selected { background-color: #1e1e1e; }

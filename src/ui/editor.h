@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/check.h"
 #include "analysis/issue_span.h"
 
 #include <QList>
@@ -80,6 +81,9 @@ private:
     void _complete_module_members();
     // After any other key was inserted: the pop-up while a name is typed.
     void _complete_while_typing(const QString &typed);
+
+    // Remembers the last checked text, so the repeated checks of one keystroke cost nothing.
+    analysis::Checker _checker;
 
     LineNumberArea *_line_number_area = nullptr;
     PythonHighlighter *_highlighter = nullptr;

@@ -274,6 +274,16 @@ const CheckResult &Checker::check(const QString &text, int cursor_line)
     return s.result;
 }
 
+const CheckResult &Checker::check_again(int cursor_line)
+{
+    State &s = *_state;
+    if (!s.has_text)
+        return check(QString(), cursor_line);
+    if (s.result.parsed)
+        s.rank(cursor_line);
+    return s.result;
+}
+
 const CheckResult &Checker::last_result() const
 {
     return _state->result;

@@ -52,6 +52,9 @@ public:
 
     // Valid until the next call.
     const CheckResult &check(const QString &text, int cursor_line);
+    // The check of the last text again, for `cursor_line`; for callers that know the text did
+    // not change and want to skip reading it. Before any text, the check of the empty text.
+    const CheckResult &check_again(int cursor_line);
     // The result of the last call (an empty result before the first).
     const CheckResult &last_result() const;
 

@@ -3,11 +3,17 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
 // Short words are the usual input; longer ones spill to the heap.
 using CodePoints = QVarLengthArray<char32_t, 32>;
+
+bool has_surrogates(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
 
 CodePoints to_code_points(QStringView text)
 {
@@ -25,31 +31,37 @@ CodePoints to_code_points(QStringView text)
     return out;
 }
 
+// Without surrogates every UTF-16 unit is one code point, so the text is compared as it is.
+std::span<const char16_t> units(QStringView text)
+{
+    return {reinterpret_cast<const char16_t *>(text.data()), size_t(text.size())};
+}
+
 struct Block
 {
-    qsizetype a = 0;
-    qsizetype b = 0;
-    qsizetype size = 0;
+    size_t a = 0;
+    size_t b = 0;
+    size_t size = 0;
 };
 
 // The longest common block of a[alo, ahi) and b[blo, bhi); among equally long blocks the one
 // that starts earliest in a, then earliest in b.
-Block longest_block(const CodePoints &a, qsizetype alo, qsizetype ahi, const CodePoints &b,
-                    qsizetype blo, qsizetype bhi)
+template<class Char>
+Block longest_block(std::span<const Char> a, size_t alo, size_t ahi, std::span<const Char> b,
+                    size_t blo, size_t bhi)
 {
     Block best {alo, blo, 0};
-    // lengths[j + 1] is the length of the common run that ends at a[i - 1] and b[j].
-    QVarLengthArray<qsizetype, 64> previous(bhi - blo + 1, 0);
-    QVarLengthArray<qsizetype, 64> current(bhi - blo + 1, 0);
-    for (qsizetype i = alo; i < ahi; ++i) {
-        current[0] = 0;
-        for (qsizetype j = blo; j < bhi; ++j) {
-            const qsizetype k = j - blo + 1;
+    // run[j + 1] is the length of the common run that ends at a[i] and b[j].
+    QVarLengthArray<size_t, 64> previous(qsizetype(bhi - blo + 1), 0);
+    QVarLengthArray<size_t, 64> current(qsizetype(bhi - blo + 1), 0);
+    for (size_t i = alo; i < ahi; ++i) {
+        for (size_t j = blo; j < bhi; ++j) {
+            const qsizetype k = qsizetype(j - blo + 1);
             if (a[i] == b[j]) {
                 current[k] = previous[k - 1] + 1;
                 // Scanning by end position finds the earliest start among equal lengths.
                 if (current[k] > best.size)
-                    best = {i - current[k] + 1, j - current[k] + 1, current[k]};
+                    best = {i + 1 - current[k], j + 1 - current[k], current[k]};
             } else {
                 current[k] = 0;
             }
@@ -59,15 +71,15 @@ Block longest_block(const CodePoints &a, qsizetype alo, qsizetype ahi, const Cod
     return best;
 }
 
-qsizetype matching_characters(const CodePoints &a, const CodePoints &b)
+template<class Char> size_t matching_characters(std::span<const Char> a, std::span<const Char> b)
 {
     struct Range
     {
-        qsizetype alo, ahi, blo, bhi;
+        size_t alo, ahi, blo, bhi;
     };
     QVarLengthArray<Range, 16> pending;
     pending.append({0, a.size(), 0, b.size()});
-    qsizetype matched = 0;
+    size_t matched = 0;
     while (!pending.isEmpty()) {
         const Range r = pending.back();
         pending.removeLast();
@@ -83,34 +95,56 @@ qsizetype matching_characters(const CodePoints &a, const CodePoints &b)
     return matched;
 }
 
-double ratio_of(qsizetype matched, qsizetype total)
+// Upper bound of the matching characters: the characters the two share, ignoring order.
+template<class Char> size_t common_characters(std::span<const Char> a, std::span<const Char> b)
+{
+    QVarLengthArray<bool, 32> used(qsizetype(b.size()), false);
+    size_t common = 0;
+    for (Char c : a) {
+        for (size_t j = 0; j < b.size(); ++j) {
+            if (!used[qsizetype(j)] && b[j] == c) {
+                used[qsizetype(j)] = true;
+                ++common;
+                break;
+            }
+        }
+    }
+    return common;
+}
+
+double ratio_of(size_t matched, size_t total)
 {
     return total == 0 ? 1.0 : 2.0 * double(matched) / double(total);
 }
 
-// Upper bound of the ratio from the characters the two have in common, ignoring their order.
-qsizetype common_characters(const CodePoints &a, const CodePoints &b)
+// The ratio of a and b when it can reach `cutoff`, else a value below it; the cheap upper
+// bounds reject most pairs before the blocks are searched.
+template<class Char>
+double ratio_from(std::span<const Char> a, std::span<const Char> b, double cutoff)
 {
-    CodePoints rest = b;
-    qsizetype common = 0;
-    for (char32_t c : a) {
-        auto it = std::find(rest.begin(), rest.end(), c);
-        if (it != rest.end()) {
-            // Used up: a value above every code point matches nothing again.
-            *it = char32_t(0x110000);
-            ++common;
-        }
-    }
-    return common;
+    const size_t total = a.size() + b.size();
+    if (ratio_of(std::min(a.size(), b.size()), total) < cutoff)
+        return -1.0;
+    if (ratio_of(common_characters(a, b), total) < cutoff)
+        return -1.0;
+    return ratio_of(matching_characters(a, b), total);
+}
+
+double ratio_with_cutoff(QStringView first, QStringView second, double cutoff)
+{
+    if (!has_surrogates(first) && !has_surrogates(second))
+        return ratio_from(units(first), units(second), cutoff);
+    const CodePoints a = to_code_points(first);
+    const CodePoints b = to_code_points(second);
+    return ratio_from(std::span<const char32_t>(a.data(), size_t(a.size())),
+                      std::span<const char32_t>(b.data(), size_t(b.size())), cutoff);
 }
 
 } // namespace
 
 double similarity_ratio(QStringView first, QStringView second)
 {
-    const CodePoints a = to_code_points(first);
-    const CodePoints b = to_code_points(second);
-    return ratio_of(matching_characters(a, b), a.size() + b.size());
+    return ratio_with_cutoff(first, second, 0.0);
 }
 
 int compare_code_points(QStringView a, QStringView b)
@@ -133,18 +167,10 @@ int compare_code_points(QStringView a, QStringView b)
 
 const QString *closest_match(QStringView word, const QStringList &candidates, double cutoff)
 {
-    const CodePoints b = to_code_points(word);
     const QString *best = nullptr;
     double best_ratio = 0.0;
     for (const QString &candidate : candidates) {
-        const CodePoints a = to_code_points(candidate);
-        const qsizetype total = a.size() + b.size();
-        // Cheap upper bounds first: most words are far from every candidate.
-        if (ratio_of(std::min(a.size(), b.size()), total) < cutoff)
-            continue;
-        if (ratio_of(common_characters(a, b), total) < cutoff)
-            continue;
-        const double ratio = ratio_of(matching_characters(a, b), total);
+        const double ratio = ratio_with_cutoff(candidate, word, cutoff);
         if (ratio < cutoff)
             continue;
         if (!best || ratio > best_ratio

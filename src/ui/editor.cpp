@@ -94,6 +94,9 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
 
+    // contentsChange comes before the textChanged of the same edit, so the count is up to date
+    // when the check runs.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
     connect(this, &QPlainTextEdit::textChanged, this, &CodeEditor::_check_errors);
 }
 

@@ -84,6 +84,11 @@ private:
 
     // Remembers the last checked text, so the repeated checks of one keystroke cost nothing.
     analysis::Checker _checker;
+    // Content changes of the document, counted so an unchanged text is not read again (reading
+    // a long document costs more than checking it from the cache).
+    quint64 _text_changes = 0;
+    quint64 _text_changes_checked = 0;
+    int _characters_checked = -1;
 
     LineNumberArea *_line_number_area = nullptr;
     PythonHighlighter *_highlighter = nullptr;

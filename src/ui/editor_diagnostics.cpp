@@ -30,8 +30,14 @@ bool continues_a_name(const QString &typed)
 
 void CodeEditor::_check_errors()
 {
+    const int cursor_line = textCursor().blockNumber() + 1;
+    const int characters = document()->characterCount();
+    const bool unchanged
+        = _characters_checked == characters && _text_changes_checked == _text_changes;
     const analysis::CheckResult &result
-        = _checker.check(exact_text(), textCursor().blockNumber() + 1);
+        = unchanged ? _checker.check_again(cursor_line) : _checker.check(exact_text(), cursor_line);
+    _text_changes_checked = _text_changes;
+    _characters_checked = characters;
     _syntax_errors = result.syntax_errors;
     _keyword_errors = result.keyword_errors;
     _name_errors = result.name_errors;

@@ -20,10 +20,10 @@ QString json_list(const QStringList &words)
     return '[' + quoted.join(", ") + ']';
 }
 
-// The suggestions of a file whose only defined name is "x", used a few times.
-QString suggestions_with_x()
+// The suggestions of a file that defines one name and uses no built-in.
+QString suggestions_with(const QString &json_name)
 {
-    return json_list(QStringList {"x"} + PYTHON_BUILTINS + PYTHON_KEYWORDS.mid(0, 33));
+    return json_list(QStringList {json_name} + PYTHON_BUILTINS + PYTHON_KEYWORDS.mid(0, 33));
 }
 
 } // namespace
@@ -62,21 +62,27 @@ private slots:
                "\"messages\": "
                "[\"Line 2: 'pritn' is not recognized. Check the spelling or name.\"], "
                "\"suggestions\": "
-                + suggestions_with_x() + "}";
+                + suggestions_with("x") + "}";
         QTest::newRow("CR LF line ends")
             << QByteArray("x = 1\r\nlenn\r\n")
             << "{\"file\": \"f.py\", \"syntax\": [], \"keyword\": [], \"name\": [[2, 0, 4]], "
                "\"messages\": "
                "[\"Line 2: 'lenn' is not recognized. Check the spelling or name.\"], "
                "\"suggestions\": "
-                + suggestions_with_x() + "}";
+                + suggestions_with("x") + "}";
         QTest::newRow("byte-order mark is skipped, not an error")
             << QByteArray("\xef\xbb\xbfx = 1\nlenn\n")
             << "{\"file\": \"f.py\", \"syntax\": [], \"keyword\": [], \"name\": [[2, 0, 4]], "
                "\"messages\": "
                "[\"Line 2: 'lenn' is not recognized. Check the spelling or name.\"], "
                "\"suggestions\": "
-                + suggestions_with_x() + "}";
+                + suggestions_with("x") + "}";
+        QTest::newRow("byte-order mark still counts in the columns of line 1")
+            << QByteArray("\xef\xbb\xbf\xc3\xa9 = 1; pritn(\xc3\xa9)\n")
+            << "{\"file\": \"f.py\", \"syntax\": [], \"keyword\": [], \"name\": [[1, 8, 13]], "
+               "\"messages\": [\"Line 1: 'pritn' is not recognized. Check the spelling or "
+               "name.\"], \"suggestions\": "
+                + suggestions_with("\\u00e9") + "}";
         QTest::newRow("open bracket: two syntax spans, no suggestions yet")
             << QByteArray("print('hi'\n")
             << "{\"file\": \"f.py\", \"syntax\": [[1, 1, 2], [1, 6, 0]], \"keyword\": [], "

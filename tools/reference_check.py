@@ -68,9 +68,10 @@ def utf16_len(s):
 class Columns:
     """Converts the columns CPython reports into UTF-16 columns of the editor's line."""
 
-    def __init__(self, lines, bom):
-        self.lines = lines
-        self.bom = bom  # the mark was removed before tokenizing; line 1 is one unit longer
+    def __init__(self, source_lines, bom):
+        # CPython saw the text without the mark; line 1 of the editor is one unit longer.
+        self.lines = source_lines
+        self.bom = bom
 
     def _line(self, line):
         if 1 <= line <= len(self.lines):
@@ -150,7 +151,7 @@ def check(text, cursor_line=1):
     bom = text.startswith(BOM)
     source = text[1:] if bom else text
     lines = text.split("\n")
-    cols = Columns(lines, bom)
+    cols = Columns(source.split("\n"), bom)
     syntax, keyword, name = [], [], []
     syntax_seen, keyword_seen, name_seen = set(), set(), set()
 

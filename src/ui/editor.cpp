@@ -64,9 +64,8 @@ int decimal_digits(int value)
 CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
 {
     QFont font(FONT_FAMILY, FONT_POINT_SIZE);
+    // Where the family is missing, the hint picks a monospace stand-in.
     font.setStyleHint(QFont::Monospace);
-    // Where the family is missing, the fixed-pitch request picks a monospace stand-in.
-    font.setFixedPitch(true);
     setFont(font);
 
     _syntax_errors.clear();

@@ -27,6 +27,7 @@ private:
     int _input_end() const;
     void _move_to_input_end();
     QString _input_text() const;
+    int _clamped_input_start();
 
     bool _interrupt_enabled = false;
     std::optional<int> _input_start;

@@ -116,7 +116,14 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     _update_title();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The panes outlive this object's own part while Qt deletes the children; a signal they send
+    // then (a program ending, a document going away) must not reach a half-destroyed window.
+    for (QObject *pane : std::initializer_list<QObject *> {editor, editor->document(), explorer,
+                                                           output_panel, terminal_panel, _runner})
+        pane->disconnect(this);
+}
 
 void MainWindow::_build_widgets()
 {

@@ -183,6 +183,7 @@ public:
     // the end, as the interpreter adds one.
     const char16_t *text() const { return _buf.data(); }
     bool implicit_newline() const { return _implicit_newline; }
+    std::u16string take_text() { return std::move(_buf); }
 
     // State after an ERRORTOKEN or at the end.
     Done done() const { return _done; }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -64,7 +65,8 @@ private:
 struct SyntaxTree::Storage
 {
     Arena arena;
-    QString source;
+    // The text the nodes' identifiers point into (the tokenizer's copy of the source).
+    std::u16string text;
     // Strings that are not slices of the source (normalised identifiers, dotted names written
     // with spaces); QString data never moves, so views into them stay valid.
     std::vector<QString> strings;

@@ -100,7 +100,7 @@ private slots:
     {
         QString text;
         for (int i = 0; i < 70; ++i)
-            text += QStringLiteral("v%1 = %1\n").arg(i, 2, 10, QLatin1Char('0'));
+            text += QStringLiteral("v%1 = %2\n").arg(i, 2, 10, QLatin1Char('0')).arg(i);
         text += "v69 + v69\n";
         const QStringList list = suggestions_for(text, 1);
         QCOMPARE(list.size(), analysis::MAX_SUGGESTIONS);

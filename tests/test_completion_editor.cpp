@@ -219,13 +219,13 @@ private slots:
 
     void return_in_the_pop_up_makes_a_new_line_and_no_entry()
     {
-        open("if value:\n    va");
+        open("value = 1\nif value:\n    va");
         QTest::keyClick(_editor, Qt::Key_Space, Qt::ControlModifier);
         QAbstractItemView *popup = _editor->_completer->popup();
         QVERIFY(popup->isVisible());
         popup->setCurrentIndex(popup->model()->index(0, 0));
         QTest::keyClick(popup, Qt::Key_Return);
-        QCOMPARE(_editor->toPlainText(), QString("if value:\n    va\n    "));
+        QCOMPARE(_editor->toPlainText(), QString("value = 1\nif value:\n    va\n    "));
     }
 
     void tab_in_the_pop_up_inserts_spaces_and_no_entry()

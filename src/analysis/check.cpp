@@ -67,68 +67,98 @@ private:
     std::unordered_set<SpanKey, SpanKeyHash> _seen;
 };
 
-// Closest fixed word of each name, computed once per name and check: a file repeats its names.
-class ClosestMemo
+// What a name's closest fixed word is, learnt once per name and kept for later checks: typing
+// one character changes the text, not the names it uses.
+class Verdicts
 {
 public:
-    ClosestMemo(const QStringList &candidates, const NameTable &names)
-        : _candidates(candidates), _names(names)
-    { }
-    bool has_match(int id)
+    explicit Verdicts(const QStringList &candidates) : _candidates(candidates) { }
+    bool has_match(const NameTable &names, int id)
     {
         if (size_t(id) >= _known.size())
-            _known.resize(_names.size(), UNKNOWN);
-        if (_known[size_t(id)] == UNKNOWN)
-            _known[size_t(id)] = closest_match(_names.name(id), _candidates) ? MATCH : NO_MATCH;
-        return _known[size_t(id)] == MATCH;
+            _known.resize(size_t(names.size()), UNKNOWN);
+        unsigned char &known = _known[size_t(id)];
+        if (known == UNKNOWN)
+            known = closest_match(names.name(id), _candidates) ? MATCH : NO_MATCH;
+        return known == MATCH;
     }
+    void clear() { _known.clear(); }
 
 private:
     enum : unsigned char { UNKNOWN, NO_MATCH, MATCH };
     const QStringList &_candidates;
-    const NameTable &_names;
     std::vector<unsigned char> _known;
 };
 
 bool is_dot(const Token &token)
 {
-    return token.kind == TokenKind::Op && token.text == u".";
+    return token.kind == TokenKind::Op && token.text.size() == 1 && token.text[0] == u'.';
 }
+
+// A long session meets many names; past this many the table starts afresh.
+constexpr int NAME_TABLE_LIMIT = 1 << 20;
 
 } // namespace
 
 struct Checker::State
 {
+    State() { reset_names(); }
+
     bool has_text = false;
     QString text;
-    // Kept alive with the result: the name table points into the tokens and the tree.
+    // Kept alive with the result: the definitions point into the tree.
     python::TokenizeResult tokenized;
     python::ParseResult parsed;
+
+    // Learnt about names, kept from check to check.
     NameTable names;
+    Verdicts close_to_keyword {PYTHON_KEYWORDS};
+    Verdicts close_to_builtin {PYTHON_BUILTINS};
+
+    // Worked out per check; the buffers keep their capacity.
+    std::vector<int> token_names; // the name of each NAME token, -1 for other tokens
+    std::vector<const Node *> nodes; // the tree in visiting order, a work queue
+    std::vector<const Node *> loaded; // name nodes in load context, in visiting order
     std::vector<const Node *> definitions; // in visiting order
+    std::vector<char> is_defined; // by name
     std::vector<int> defined; // each defined name once
     std::vector<int> uses; // NAME tokens per name
+
     CheckResult result;
     bool ranked = false;
     const Node *ranked_scope = nullptr;
 
+    void reset_names();
     void analyse();
+    bool is_known(int id) const
+    {
+        return is_fixed_word(id) || (size_t(id) < is_defined.size() && is_defined[size_t(id)]);
+    }
     void rank(int cursor_line);
 };
 
-void Checker::State::analyse()
+void Checker::State::reset_names()
 {
     names = NameTable();
+    close_to_keyword.clear();
+    close_to_builtin.clear();
     for (const QString &word : PYTHON_KEYWORDS)
         names.intern(word);
     for (const QString &word : PYTHON_BUILTINS)
         names.intern(word);
+}
+
+void Checker::State::analyse()
+{
+    if (names.size() > NAME_TABLE_LIMIT)
+        reset_names();
     definitions.clear();
+    loaded.clear();
     defined.clear();
-    uses.clear();
     ranked = false;
     ranked_scope = nullptr;
     result = CheckResult();
+    parsed = python::ParseResult();
 
     // One tokenization serves the syntax pass, the keyword pass, the name pass and the counts:
     // tokenizing the same text again would give the same tokens.
@@ -140,13 +170,12 @@ void Checker::State::analyse()
     static const std::vector<Token> no_tokens;
     const std::vector<Token> &tokens = tokenized.ok() ? tokenized.tokens : no_tokens;
 
-    std::vector<int> token_names(tokens.size(), -1);
+    token_names.assign(tokens.size(), -1);
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind == TokenKind::Name)
             token_names[i] = names.intern(tokens[i].text);
     }
 
-    ClosestMemo closest_keyword(PYTHON_KEYWORDS, names);
     SpanRecord keyword_spans(result.keyword_errors);
     bool statement_start = true;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -159,7 +188,7 @@ void Checker::State::analyse()
             continue;
         statement_start = false;
         const int id = token_names[i];
-        if (!is_fixed_word(id) && closest_keyword.has_match(id))
+        if (!is_fixed_word(id) && close_to_keyword.has_match(names, id))
             keyword_spans.add(token.line, token.column, token.end_column);
     }
 
@@ -174,9 +203,18 @@ void Checker::State::analyse()
     }
     result.parsed = true;
 
-    std::vector<char> is_defined(size_t(names.size()), 0);
-    std::vector<const Node *> loaded;
-    for (const Node *node : python::breadth_first(parsed.tree.root())) {
+    is_defined.assign(size_t(names.size()), 0);
+    // Breadth-first, as ast.walk visits: each node is looked at while it is fresh in the cache.
+    nodes.clear();
+    nodes.push_back(parsed.tree.root());
+    for (size_t next = 0; next < nodes.size(); ++next) {
+        const Node *node = nodes[next];
+        for (const python::NodeList &list : node->fields) {
+            for (const Node *child : list) {
+                if (child)
+                    nodes.push_back(child);
+            }
+        }
         if (is_definition(*node))
             definitions.push_back(node);
         if (node->kind == NodeKind::Name && node->ctx == python::Context::Load)
@@ -199,23 +237,20 @@ void Checker::State::analyse()
             ++uses[size_t(id)];
     }
 
-    ClosestMemo closest_builtin(PYTHON_BUILTINS, names);
-    const auto suspicious = [&](int id) {
-        const bool known
-            = is_fixed_word(id) || (size_t(id) < is_defined.size() && is_defined[size_t(id)]);
-        return !known && closest_builtin.has_match(id);
-    };
     SpanRecord name_spans(result.name_errors);
     for (size_t i = 0; i < tokens.size(); ++i) {
         const int id = token_names[i];
-        if (id < 0 || (i > 0 && is_dot(tokens[i - 1])) || !suspicious(id))
+        if (id < 0 || (i > 0 && is_dot(tokens[i - 1])) || is_known(id)
+            || !close_to_builtin.has_match(names, id))
             continue;
         name_spans.add(tokens[i].line, tokens[i].column, tokens[i].end_column);
     }
     // Every loaded name is a NAME token too, so this pass finds nothing new unless the two ever
-    // disagree; the shared record keeps a name from being counted twice.
+    // disagree (an identifier the interpreter normalises); the shared record keeps a name from
+    // being counted twice.
     for (const Node *node : loaded) {
-        if (suspicious(names.intern(node->name)))
+        const int id = names.intern(node->name);
+        if (!is_known(id) && close_to_builtin.has_match(names, id))
             name_spans.add(node->line, node->column, node->end_column);
     }
 

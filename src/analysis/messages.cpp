@@ -27,24 +27,29 @@ bool is_python_space(char16_t c)
     return (c >= 0x1C && c <= 0x1F) || QChar::isSpace(c);
 }
 
+// The lines of a text, found only as far as the last line asked for.
 class Lines
 {
 public:
-    explicit Lines(const QString &text) : _text(text)
+    Lines(const QString &text, int last_line) : _text(text)
     {
         _starts.push_back(0);
-        for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+        for (qsizetype i = text.indexOf(u'\n'); i >= 0 && int(_starts.size()) < last_line;
+             i = text.indexOf(u'\n', i + 1))
             _starts.push_back(i + 1);
     }
 
-    // The text of 1-based `line`, or nothing when the document has no such line.
+    // The text of 1-based `line` (at most the last line asked for), or nothing when the text has
+    // no such line.
     std::optional<QStringView> line(int number) const
     {
         if (number < 1 || size_t(number) > _starts.size())
             return std::nullopt;
         const qsizetype begin = _starts[size_t(number - 1)];
-        const qsizetype end
-            = size_t(number) < _starts.size() ? _starts[size_t(number)] - 1 : _text.size();
+        qsizetype end = size_t(number) < _starts.size() ? _starts[size_t(number)] - 1
+                                                        : _text.indexOf(u'\n', begin);
+        if (end < 0)
+            end = _text.size();
         return QStringView(_text).mid(begin, end - begin);
     }
 
@@ -95,7 +100,12 @@ QStringList error_messages(const QList<IssueSpan> &syntax_errors,
     QStringList messages;
     if (syntax_errors.isEmpty() && keyword_errors.isEmpty() && name_errors.isEmpty())
         return messages;
-    const Lines lines(text);
+    int last_line = 0;
+    for (const QList<IssueSpan> *list : {&syntax_errors, &keyword_errors, &name_errors}) {
+        for (const IssueSpan &span : *list)
+            last_line = std::max(last_line, span.line);
+    }
+    const Lines lines(text, last_line);
 
     for (const IssueSpan &span : syntax_errors) {
         const std::optional<QStringView> line = lines.line(span.line);

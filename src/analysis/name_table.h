@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
@@ -7,9 +8,9 @@
 
 namespace analysis {
 
-// Gives every distinct name of one check a small number, so the passes compare numbers instead of
-// strings. The views must outlive the table: they point into the token stream, the syntax tree or
-// the fixed word lists.
+// Gives every distinct name a small number, so the passes compare numbers instead of strings and
+// remember what they learnt about a name from one check to the next. The table keeps its own
+// copy of each name.
 class NameTable
 {
 public:
@@ -24,9 +25,14 @@ public:
 private:
     void grow();
 
-    std::vector<QStringView> _names;
-    std::vector<uint32_t> _hashes;
-    std::vector<int> _slots; // open addressing, -1 marks a free slot
+    struct Slot
+    {
+        uint32_t hash = 0;
+        int id = -1; // -1 marks a free slot
+    };
+
+    std::vector<QString> _names;
+    std::vector<Slot> _slots; // open addressing; the hash beside the id spares a look at the name
 };
 
 } // namespace analysis

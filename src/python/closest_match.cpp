@@ -130,9 +130,10 @@ double ratio_from(std::span<const Char> a, std::span<const Char> b, double cutof
     return ratio_of(matching_characters(a, b), total);
 }
 
-double ratio_with_cutoff(QStringView first, QStringView second, double cutoff)
+double ratio_with_cutoff(QStringView first, QStringView second, double cutoff,
+                         bool second_has_surrogates)
 {
-    if (!has_surrogates(first) && !has_surrogates(second))
+    if (!second_has_surrogates && !has_surrogates(first))
         return ratio_from(units(first), units(second), cutoff);
     const CodePoints a = to_code_points(first);
     const CodePoints b = to_code_points(second);
@@ -144,7 +145,7 @@ double ratio_with_cutoff(QStringView first, QStringView second, double cutoff)
 
 double similarity_ratio(QStringView first, QStringView second)
 {
-    return ratio_with_cutoff(first, second, 0.0);
+    return ratio_with_cutoff(first, second, 0.0, has_surrogates(second));
 }
 
 int compare_code_points(QStringView a, QStringView b)
@@ -167,10 +168,11 @@ int compare_code_points(QStringView a, QStringView b)
 
 const QString *closest_match(QStringView word, const QStringList &candidates, double cutoff)
 {
+    const bool word_has_surrogates = has_surrogates(word);
     const QString *best = nullptr;
     double best_ratio = 0.0;
     for (const QString &candidate : candidates) {
-        const double ratio = ratio_with_cutoff(candidate, word, cutoff);
+        const double ratio = ratio_with_cutoff(candidate, word, cutoff, word_has_surrogates);
         if (ratio < cutoff)
             continue;
         if (!best || ratio > best_ratio

@@ -102,8 +102,18 @@ class TestAnalysisCorpus : public QObject
 {
     Q_OBJECT
 private slots:
+    void check_equals_the_reference_on_the_whole_library_data()
+    {
+        QTest::addColumn<int>("cursor_line");
+        // Line 1 is where a file opens; further down the cursor usually stands in a definition,
+        // whose names then rank first.
+        QTest::newRow("cursor on line 1") << 1;
+        QTest::newRow("cursor on line 60") << 60;
+    }
     void check_equals_the_reference_on_the_whole_library()
     {
+        QFETCH(int, cursor_line);
+        const QStringList cursor_option {"--cursor-line", QString::number(cursor_line)};
         const QString python = find_python313();
         if (python.isEmpty())
             QSKIP("CPython 3.13 is not installed; the comparison needs it as the reference.");
@@ -126,7 +136,8 @@ private slots:
 
         // The reference prints only the files CPython parses; the same files go to duvo-check.
         const QStringList expected
-            = run_parallel(python, {reference, "--parsable-only"}, balanced_groups(files), &error);
+            = run_parallel(python, QStringList {reference, "--parsable-only"} + cursor_option,
+                           balanced_groups(files), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QHash<QString, QString> expected_by_file;
         for (const QString &line : expected) {
@@ -140,7 +151,7 @@ private slots:
         QVERIFY(parsable_paths.size() > 1000);
 
         const QStringList actual
-            = run_parallel(DUVO_CHECK_PATH, {}, balanced_groups(parsable_paths), &error);
+            = run_parallel(DUVO_CHECK_PATH, cursor_option, balanced_groups(parsable_paths), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(actual.size(), parsable_paths.size());
 

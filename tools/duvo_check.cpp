@@ -9,7 +9,8 @@
 // byte for byte with tools/reference_check.py.
 //
 // --time N runs the whole check N times over all files (each run checks every file once from
-// scratch) and ends with "median_ms: X", the median time of one run.
+// scratch) and ends with "median_ms: X", the median time of one run. --cursor-line N ranks the
+// suggestions as for the cursor on line N instead of line 1.
 
 #include "analysis/check.h"
 #include "analysis/editor_text.h"
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr int CURSOR_LINE_AFTER_OPENING = 1;
-const char USAGE[] = "usage: duvo-check [--time N] FILE...\n";
+const char USAGE[] = "usage: duvo-check [--time N] [--cursor-line N] FILE...\n";
 
 // The file as the editor gets it: strict UTF-8 (a leading byte-order mark stays as U+FEFF) with
 // LF line ends.
@@ -151,13 +152,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int runs = 0;
-    if (args.size() >= 2 && args.first() == QLatin1String("--time")) {
+    int cursor_line = CURSOR_LINE_AFTER_OPENING;
+    while (args.size() >= 2
+           && (args.first() == QLatin1String("--time")
+               || args.first() == QLatin1String("--cursor-line"))) {
         bool ok = false;
-        runs = args.at(1).toInt(&ok);
-        if (!ok || runs < 1) {
+        const int value = args.at(1).toInt(&ok);
+        if (!ok || value < 1) {
             std::fputs(USAGE, stderr);
             return 2;
         }
+        (args.first() == QLatin1String("--time") ? runs : cursor_line) = value;
         args = args.mid(2);
     }
     if (args.isEmpty()) {
@@ -169,9 +174,8 @@ int main(int argc, char **argv)
     for (const QString &path : std::as_const(args)) {
         QString error;
         const std::optional<QString> text = read_source(path, &error);
-        const QByteArray line = text
-            ? report(path, analysis::check_text(*text, CURSOR_LINE_AFTER_OPENING))
-            : error_report(path, error);
+        const QByteArray line = text ? report(path, analysis::check_text(*text, cursor_line))
+                                     : error_report(path, error);
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         if (text)
             texts.push_back(*text);
@@ -183,7 +187,7 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             for (const QString &text : texts)
-                analysis::check_text(text, CURSOR_LINE_AFTER_OPENING);
+                analysis::check_text(text, cursor_line);
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         std::sort(times.begin(), times.end());

@@ -5,9 +5,10 @@ It prints the same JSON lines as `duvo-check` (one per file: the three span list
 the problem list and the completion suggestions, as the editor computes them right after opening
 the file with the cursor on line 1), so the two can be compared byte for byte.
 
-    reference_check.py [--time N] [--parsable-only] FILE...
+    reference_check.py [--time N] [--cursor-line N] [--parsable-only] FILE...
 
 --time N        run the whole check N times over all files and end with "median_ms: X"
+--cursor-line N rank the suggestions for the cursor on line N instead of line 1
 --parsable-only skip (print nothing for) files that ast.parse rejects or that cannot be read
 
 Columns are reported in UTF-16 code units, the editor's own units; tokenize counts code points
@@ -307,12 +308,15 @@ def parses(text):
 
 def main(argv):
     runs = 0
+    cursor_line = 1
     parsable_only = False
     paths = []
     args = iter(argv)
     for arg in args:
         if arg == "--time":
             runs = int(next(args))
+        elif arg == "--cursor-line":
+            cursor_line = int(next(args))
         elif arg == "--parsable-only":
             parsable_only = True
         else:
@@ -329,14 +333,14 @@ def main(argv):
         if parsable_only and not parses(text):
             continue
         texts.append((path, text))
-        print(report(path, check(text)), flush=True)
+        print(report(path, check(text, cursor_line)), flush=True)
 
     if runs > 0:
         times = []
         for _ in range(runs):
             begin = time.perf_counter()
             for _, text in texts:
-                check(text)
+                check(text, cursor_line)
             times.append((time.perf_counter() - begin) * 1000.0)
         print(f"median_ms: {statistics.median(times):.3f}")
 

@@ -2,6 +2,7 @@
 
 #include "python/unicode_tables.h"
 
+#include <array>
 #include <cstring>
 
 namespace python::detail {
@@ -23,15 +24,27 @@ bool is_xdigit(int c)
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// ASCII letters, digits and '_' (bit 1: may continue a name, bit 2: may also start one).
+constexpr auto NAME_CHARS = [] {
+    std::array<unsigned char, 128> table{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = 3;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = 3;
+    for (int c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = 1;
+    table['_'] = 3;
+    return table;
+}();
+
 bool is_potential_identifier_start(int c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 128;
+    return c >= 128 || (c >= 0 && (NAME_CHARS[size_t(c)] & 2));
 }
 
 bool is_potential_identifier_char(int c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-        || c >= 128;
+    return c >= 128 || (c >= 0 && (NAME_CHARS[size_t(c)] & 1));
 }
 
 int to_lower(int c)
@@ -275,6 +288,12 @@ Lexer::Lexer(const QString &text, bool extra_tokens) : _extra_tokens(extra_token
     }
     _length = int(_buf.size());
     _modes[0].curly_bracket_expr_start_depth = 0;
+    for (int i = 0; i < _length; ++i) {
+        if (_buf[size_t(i)] == 0) {
+            _first_null = i;
+            break;
+        }
+    }
 }
 
 bool Lexer::underflow()
@@ -295,6 +314,11 @@ bool Lexer::underflow()
         ++p;
     _inp = int(p - _buf.data()) + (p < end ? 1 : 0);
     ++_lineno;
+    if (_first_null >= 0 && _first_null < _inp) {
+        syntax_error(QStringLiteral("source code cannot contain null bytes"));
+        _cur = _inp;
+        return false;
+    }
     if (_lineno == 1 && _buf[0] == BYTE_ORDER_MARK) {
         // The interpreter drops the mark when it reads source bytes; the editor's line keeps it,
         // so columns still count it.
@@ -303,7 +327,7 @@ bool Lexer::underflow()
     return true;
 }
 
-int Lexer::nextc()
+int Lexer::nextc_slow()
 {
     for (;;) {
         if (_cur != _inp)
@@ -314,20 +338,7 @@ int Lexer::nextc()
             _cur = _inp;
             return END;
         }
-        for (int i = _line_start; i < _inp; ++i) {
-            if (_buf[size_t(i)] == 0) {
-                syntax_error(QStringLiteral("source code cannot contain null bytes"));
-                _cur = _inp;
-                return END;
-            }
-        }
     }
-}
-
-void Lexer::backup(int c)
-{
-    if (c != END)
-        --_cur;
 }
 
 int Lexer::continuation_line()
@@ -669,6 +680,19 @@ again:
                 if (saw_f)
                     goto f_string_quote;
                 goto letter_quote;
+            }
+        }
+        // Most names are plain ASCII on one line: read them straight from the buffer.
+        {
+            const char16_t *p = _buf.data() + _cur;
+            const char16_t *line_end = _buf.data() + _inp;
+            if (is_potential_identifier_char(c)) {
+                if (c >= 128)
+                    nonascii = true;
+                while (p < line_end && *p < 128 && (NAME_CHARS[*p] & 1))
+                    ++p;
+                _cur = int(p - _buf.data());
+                c = nextc();
             }
         }
         while (is_potential_identifier_char(c)) {

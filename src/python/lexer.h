@@ -217,8 +217,18 @@ private:
         bool debug = false;
     };
 
-    int nextc();
-    void backup(int c);
+    int nextc()
+    {
+        if (_cur != _inp)
+            return _buf[size_t(_cur++)];
+        return nextc_slow();
+    }
+    int nextc_slow();
+    void backup(int c)
+    {
+        if (c != -1)
+            --_cur;
+    }
     bool underflow();
     int continuation_line();
     bool lookahead(const char *test);
@@ -241,6 +251,7 @@ private:
 
     std::u16string _buf;
     bool _implicit_newline = false;
+    int _first_null = -1; // the tokenizer refuses the line that holds it
     bool _extra_tokens;
     int _length = 0; // of _buf
     int _cur = 0;

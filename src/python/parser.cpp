@@ -111,22 +111,18 @@ int field_count(NodeKind kind)
 
 } // namespace
 
-DepthGuard::DepthGuard(Parser &p, int levels) : _parser(p), _levels(levels)
+void Parser::overflow()
 {
-    p._depth += levels;
-    if (p._depth > Parser::MAX_DEPTH) {
-        p._depth -= levels;
-        // The interpreter raises MemoryError here; a located syntax error serves the editor.
-        const LexToken &t = p.cur();
-        p._error = RaisedError();
-        p._error.message
-            = QStringLiteral("Parser stack overflowed - Python source too complex to parse");
-        p._error.line = t.line;
-        p._error.offset = std::max(t.col, 0) + 1;
-        p._error.end_line = t.end_line;
-        p._error.end_offset = std::max(t.end_col, 0) + 1;
-        throw Abort {};
-    }
+    // The interpreter raises MemoryError here; a located syntax error serves the editor.
+    const LexToken &t = cur();
+    _error = RaisedError();
+    _error.message = QStringLiteral("Parser stack overflowed - Python source too complex to parse");
+    _error.line = t.line;
+    _error.offset = std::max(t.col, 0) + 1;
+    _error.end_line = t.end_line;
+    _error.end_offset = std::max(t.end_col, 0) + 1;
+    _overflowed = true;
+    throw Abort{};
 }
 
 DepthChain::~DepthChain()
@@ -136,8 +132,10 @@ DepthChain::~DepthChain()
 
 void DepthChain::add()
 {
-    DepthGuard check(_parser);
-    check._levels = 0;
+    if (++_parser._depth > Parser::MAX_DEPTH) {
+        --_parser._depth;
+        _parser.overflow();
+    }
     ++_levels;
 }
 
@@ -174,7 +172,7 @@ Parser::Parser(const QString &source, TreeBuilder::Storage &storage)
     }
 }
 
-const LexToken &Parser::tok(int index)
+const LexToken &Parser::fetch(int index)
 {
     const int last = int(_tokens.size()) - 1;
     if (index > last)

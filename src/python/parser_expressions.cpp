@@ -206,10 +206,35 @@ Node *Parser::named_expression()
     return value;
 }
 
+// Whether a token ends an expression that is a single name or number: nothing the
+// expression rules would go on with.
+static bool ends_simple_expression(Tok t)
+{
+    switch (t) {
+    case Tok::COMMA:
+    case Tok::RPAR:
+    case Tok::RSQB:
+    case Tok::RBRACE:
+    case Tok::COLON:
+    case Tok::EQUAL:
+    case Tok::NEWLINE:
+    case Tok::SEMI: return true;
+    default: return false;
+    }
+}
+
 Node *Parser::expression()
 {
     DepthGuard guard(*this);
     int start = _pos;
+    if (!_diag) {
+        // A lone name or number, the commonest expression, skips the walk down the rules.
+        const LexToken &t = cur();
+        if ((t.type == Tok::NAME && t.keyword == Kw::None_) || t.type == Tok::NUMBER) {
+            if (ends_simple_expression(type_at(1)))
+                return t.type == Tok::NAME ? name_node(advance(), Context::Load) : number();
+        }
+    }
     if (_diag)
         invalid_expression(start);
     if (at_kw(Kw::Lambda))

@@ -57,7 +57,14 @@ private:
     friend struct DepthChain;
 
     // --- tokens -------------------------------------------------------------------------
-    const LexToken &tok(int index);
+    const LexToken &tok(int index)
+    {
+        if (index < _fill)
+            return _tokens[size_t(index)];
+        return fetch(index);
+    }
+    const LexToken &fetch(int index);
+    [[noreturn]] void overflow();
     const LexToken &cur() { return tok(_pos); }
     Tok type() { return cur().type; }
     Tok type_at(int offset) { return tok(_pos + offset).type; }
@@ -287,6 +294,7 @@ private:
     int _pos = 0;
     int _fill = 0;
     bool _diag = false; // the second pass
+    bool _overflowed = false;
     int _depth = 0;
     std::vector<Node *> _scratch;
     RaisedError _error;
@@ -306,7 +314,16 @@ struct DepthChain
 // Counts the levels of the interpreter's parser that a rule stands for.
 struct DepthGuard
 {
-    explicit DepthGuard(Parser &p, int levels = 1);
+    explicit DepthGuard(Parser &p, int levels = 1)
+        : _parser(p)
+        , _levels(levels)
+    {
+        p._depth += levels;
+        if (p._depth > Parser::MAX_DEPTH) {
+            p._depth -= levels;
+            p.overflow();
+        }
+    }
     ~DepthGuard() { _parser._depth -= _levels; }
     Parser &_parser;
     int _levels;

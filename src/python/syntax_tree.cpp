@@ -118,6 +118,54 @@ std::vector<const Node *> breadth_first(const Node *root)
     return order;
 }
 
+namespace {
+
+// Blocks kept for the next parse on this thread; enough for a large file.
+constexpr size_t POOL_LIMIT = 512;
+
+std::vector<std::byte *> &block_pool()
+{
+    static thread_local struct Pool
+    {
+        std::vector<std::byte *> blocks;
+        ~Pool()
+        {
+            for (std::byte *block : blocks)
+                delete[] block;
+        }
+    } pool;
+    return pool.blocks;
+}
+
+} // namespace
+
+Arena::~Arena()
+{
+    std::vector<std::byte *> &pool = block_pool();
+    for (const Block &block : _blocks) {
+        if (block.size == BLOCK_SIZE && pool.size() < POOL_LIMIT)
+            pool.push_back(block.data);
+        else
+            delete[] block.data;
+    }
+}
+
+void Arena::grow(size_t at_least)
+{
+    Block block;
+    std::vector<std::byte *> &pool = block_pool();
+    if (at_least <= BLOCK_SIZE && !pool.empty()) {
+        block = {pool.back(), BLOCK_SIZE};
+        pool.pop_back();
+    } else {
+        block.size = std::max(at_least, BLOCK_SIZE);
+        block.data = new std::byte[block.size];
+    }
+    _blocks.push_back(block);
+    _cursor = block.data;
+    _end = block.data + block.size;
+}
+
 SyntaxTree::SyntaxTree() = default;
 SyntaxTree::~SyntaxTree() = default;
 SyntaxTree::SyntaxTree(SyntaxTree &&) noexcept = default;

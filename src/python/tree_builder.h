@@ -13,20 +13,25 @@ namespace python {
 
 // Bump allocation for tree nodes and their field arrays: a parse allocates tens of thousands of
 // small objects that all die together, so they are never freed one by one. Only trivially
-// destructible objects may live here.
+// destructible objects may live here. Blocks go back to a small per-thread pool when the tree
+// dies, so parsing on every keystroke reuses warm memory instead of faulting in fresh pages.
 class Arena
 {
 public:
+    Arena() = default;
+    ~Arena();
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+
     void *allocate(size_t bytes, size_t align)
     {
-        size_t pad = (align - reinterpret_cast<uintptr_t>(_cursor) % align) % align;
-        if (pad + bytes > _left)
+        uintptr_t at = (reinterpret_cast<uintptr_t>(_cursor) + (align - 1)) & ~uintptr_t(align - 1);
+        if (!_cursor || at + bytes > reinterpret_cast<uintptr_t>(_end)) {
             grow(bytes + align);
-        pad = (align - reinterpret_cast<uintptr_t>(_cursor) % align) % align;
-        void *result = _cursor + pad;
-        _cursor += pad + bytes;
-        _left -= pad + bytes;
-        return result;
+            at = (reinterpret_cast<uintptr_t>(_cursor) + (align - 1)) & ~uintptr_t(align - 1);
+        }
+        _cursor = reinterpret_cast<std::byte *>(at + bytes);
+        return reinterpret_cast<void *>(at);
     }
 
     template<class T> T *make()
@@ -46,20 +51,19 @@ public:
         return items;
     }
 
-private:
     static constexpr size_t BLOCK_SIZE = 64 * 1024;
 
-    void grow(size_t at_least)
-    {
-        size_t size = std::max(at_least, BLOCK_SIZE << std::min<size_t>(_blocks.size(), 6));
-        _blocks.push_back(std::make_unique<std::byte[]>(size));
-        _cursor = _blocks.back().get();
-        _left = size;
-    }
+private:
+    void grow(size_t at_least);
 
-    std::vector<std::unique_ptr<std::byte[]>> _blocks;
+    struct Block
+    {
+        std::byte *data;
+        size_t size;
+    };
+    std::vector<Block> _blocks;
     std::byte *_cursor = nullptr;
-    size_t _left = 0;
+    std::byte *_end = nullptr;
 };
 
 struct SyntaxTree::Storage

@@ -23,14 +23,16 @@ using python::TokenKind;
 namespace {
 
 // The fixed words take the first numbers of every name table, so membership is a range test.
-// (Functions, not constants: the word lists are built during static initialisation too.)
+// (Counted on first use: the word lists are built during static initialisation too.)
 int first_builtin()
 {
-    return int(PYTHON_KEYWORDS.size());
+    static const int first = int(PYTHON_KEYWORDS.size());
+    return first;
 }
 int builtin_end()
 {
-    return first_builtin() + int(PYTHON_BUILTINS.size());
+    static const int end = first_builtin() + int(PYTHON_BUILTINS.size());
+    return end;
 }
 bool is_fixed_word(int id)
 {
@@ -246,9 +248,15 @@ void Checker::State::analyse()
         name_spans.add(tokens[i].line, tokens[i].column, tokens[i].end_column);
     }
     // Every loaded name is a NAME token too, so this pass finds nothing new unless the two ever
-    // disagree (an identifier the interpreter normalises); the shared record keeps a name from
-    // being counted twice.
+    // disagree: a name the interpreter normalises (its identifier is then no slice of the text),
+    // or a name after a "." (which no name node is). A name that is a slice of the text was
+    // judged at that very token above, so only the others are looked at; the shared record
+    // keeps a name from being counted twice.
+    const QChar *text_begin = text.constData();
+    const QChar *text_end = text_begin + text.size();
     for (const Node *node : loaded) {
+        if (node->name.data() >= text_begin && node->name.data() < text_end)
+            continue;
         const int id = names.intern(node->name);
         if (!is_known(id) && close_to_builtin.has_match(names, id))
             name_spans.add(node->line, node->column, node->end_column);

@@ -1,6 +1,7 @@
 #include "ui/editor.h"
 
 #include "ui/highlighter.h"
+#include "ui/kept_breaks.h"
 
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -103,6 +104,7 @@ QString CodeEditor::exact_text() const
 {
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    KeptBreaks::restore(document(), text);
     return text;
 }
 

@@ -30,6 +30,10 @@ public:
     // and line separators (U+2028) stay as they are; paragraph ends become "\n". Saving,
     // snapshots and the check read this.
     QString exact_text() const;
+    // Replaces the whole text as setPlainText() does (modified flag clear, undo history empty),
+    // and keeps the characters the document can hold only as block breaks (U+2029, U+FDD0,
+    // U+FDD1) for exact_text(). Opening a file and restoring a snapshot use it.
+    void set_exact_text(const QString &text);
 
     // --- Gutter (editor.cpp) ---
     int line_number_area_width() const;

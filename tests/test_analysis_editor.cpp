@@ -1,6 +1,11 @@
 #include "analysis/editor_text.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
 #include "ui/editor.h"
+#include "ui/main_window.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -136,6 +141,44 @@ private slots:
         editor.setPlainText(raw);
         QCOMPARE(editor.exact_text(), analysis::editor_text(raw));
         QCOMPARE(editor.document()->blockCount(), int(analysis::editor_text(raw).count('\n')) + 1);
+    }
+
+    // The window counts the messages of the open file in its title and in the editor's header,
+    // and follows every change of the total.
+    void the_window_title_and_badge_follow_the_issues()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        const QString path = home.file("a.py");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x = 1\nlenn\nelf\n");
+        file.close();
+
+        MainWindow window;
+        QSignalSpy announced(window.editor, &CodeEditor::diagnostics_changed);
+        window.open_file(path);
+        QCOMPARE(window.windowTitle(), QString("a.py    3 \u2014 Duvo"));
+        QCOMPARE(window._error_badge->text(), QString("3"));
+        QCOMPARE(announced.size(), 1);
+
+        QTextCursor cursor(window.editor->document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.deletePreviousChar(); // "lenn" becomes "len", a built-in
+        QCOMPARE(window.windowTitle(), QString("*a.py    2 \u2014 Duvo"));
+        QCOMPARE(window._error_badge->text(), QString("2"));
+        QCOMPARE(announced.size(), 2);
+
+        cursor.insertText("("); // "len(" leaves a bracket open: the count stays as it was
+        QCOMPARE(announced.size(), 2);
+        QCOMPARE(window.editor->_last_diag_count, 2);
+        cursor.deletePreviousChar();
+        QTextCursor last(window.editor->document()->findBlockByNumber(2));
+        last.select(QTextCursor::BlockUnderCursor);
+        last.removeSelectedText();
+        QCOMPARE(window.windowTitle(), QString("*a.py \u2014 Duvo"));
+        QCOMPARE(window._error_badge->text(), QString());
+        QCOMPARE(announced.size(), 3);
     }
 
     void spans_past_a_line_separator_quote_their_own_line()

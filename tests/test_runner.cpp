@@ -156,16 +156,19 @@ private slots:
         QSignalSpy output(&runner, &PythonRunner::output_ready);
         QSignalSpy finished(&runner, &PythonRunner::finished);
         runner.run_file(script("import sys\n"
-                               "line = sys.stdin.buffer.readline()\n"
-                               "print('got', line.hex(), flush=True)\n"
+                               "first = sys.stdin.buffer.readline()\n"
+                               "second = sys.stdin.buffer.readline()\n"
+                               "print('got', first.hex(), second.hex(), flush=True)\n"
                                "rest = sys.stdin.read()\n"
                                "print('end of input', flush=True)\n"),
                         _dir->path());
+        // Written as given: nothing for an empty text, no line break added, UTF-8 bytes.
         runner.write_input("");
-        runner.write_input("\u00e9\u2713\n");
+        runner.write_input("\u00e9");
+        runner.write_input("\u2713\n");
+        runner.write_input("x\n");
         QTRY_VERIFY_WITH_TIMEOUT(joined(output).contains("got"), TIMEOUT_MS);
-        // The empty write added nothing, and the answer went out as UTF-8.
-        QCOMPARE(joined(output), QString("got c3a9e29c930a\n"));
+        QCOMPARE(joined(output), QString("got c3a9e29c930a 780a\n"));
         QTest::qWait(500);
         QVERIFY(runner.is_running());
         QCOMPARE(finished.size(), 0);

@@ -171,7 +171,9 @@ bool write_bytes(const QString &path, const QByteArray &bytes, QString *error)
     if (!target || !make_folders(QFileInfo(*target).absolutePath(), error))
         return false;
     QSaveFile file(*target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so every write reaches the system here: a buffered one would flush at commit,
+    // where a short write goes unnoticed and the cut-off file replaces the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         set_error(error, file.errorString());
         return false;
     }

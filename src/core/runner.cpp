@@ -94,6 +94,7 @@ void PythonRunner::run_file(const QString &file_path, const QString &working_dir
         return;
     }
 
+    // A child that ended without Qt reporting either end or failure is let go here.
     if (_process)
         _process->deleteLater();
     auto *process = new QProcess;

@@ -1,6 +1,7 @@
 #include "ui/editor.h"
 
 #include "ui/highlighter.h"
+#include "ui/kept_breaks.h"
 
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -93,6 +94,9 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
 
+    // contentsChange comes before the textChanged of the same edit, so the count is up to date
+    // when the check runs.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
     connect(this, &QPlainTextEdit::textChanged, this, &CodeEditor::_check_errors);
 }
 
@@ -100,6 +104,7 @@ QString CodeEditor::exact_text() const
 {
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    KeptBreaks::restore(document(), text);
     return text;
 }
 

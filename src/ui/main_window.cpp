@@ -183,7 +183,8 @@ void MainWindow::_build_widgets()
     // terminal made below still starts in the home folder.
     load_recent_project();
 
-    connect(explorer, &FileExplorer::file_double_clicked, this, &MainWindow::open_file);
+    connect(explorer, &FileExplorer::file_double_clicked, this,
+            &MainWindow::_open_file_from_explorer);
 
     output_panel = new InlineInputOutput;
     connect(output_panel, &InlineInputOutput::input_submitted, this, &MainWindow::send_input);

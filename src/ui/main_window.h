@@ -31,6 +31,9 @@ extern const char DARK_STYLESHEET[];
 // in the tests) is honoured.
 QString recent_project_file();
 
+// The folder that holds the program's own files, in canonical form: where Update Duvo pulls.
+QString application_folder();
+
 // The names of the three panes, used by the layout operations and by callers that need a pane
 // brought to the front.
 inline const QString PANE_EXPLORER = QStringLiteral("explorer");
@@ -92,6 +95,8 @@ public:
     void open_folder_dialog();
     void close_project();
     void load_recent_project();
+    // A double-click on a file in the explorer: asks about unsaved changes, then opens it.
+    void _open_file_from_explorer(const QString &path);
     // Replaces the recent-project file with the folder and, when given, the file; best effort.
     void _write_recent_project(const QString &project,
                                const std::optional<QString> &file = std::nullopt);
@@ -156,6 +161,8 @@ public:
     // ---------------------------------------------------------------------------------------
     void _git_push();
     void _update_duvo();
+    // Where Update Duvo runs git; tests point it at a working copy of their own.
+    QString _application_folder = application_folder();
 
     // ---------------------------------------------------------------------------------------
     // State, in the order the constructor creates it
@@ -166,6 +173,8 @@ public:
     bool _explorer_minimized = false;
     bool _bottom_minimized = false;
     bool _project_root_permission_granted = false;
+    // The folder the user chose after declining the project root, for the New Folder that asked.
+    std::optional<QString> _declined_root_folder;
 
     CodeEditor *editor = nullptr;
     QLabel *_file_label = nullptr;

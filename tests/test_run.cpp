@@ -7,6 +7,7 @@
 #include "ui/editor.h"
 #include "ui/inline_output.h"
 #include "ui/main_window.h"
+#include "ui/terminal.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -38,9 +40,9 @@ const QString FINISHED_LINE
     = QStringLiteral("\nProcess finished with exit code %1. Thank You for using Duvo!\n");
 const QString STOP_LINE = QStringLiteral("\n\nCode stop running successfully.");
 
-// Every test program starts with these helpers: out() writes and flushes at once, so each call
-// reaches the window as a chunk of its own when the program then waits for the test to create a
-// flag file in its folder (the working folder).
+// Every test program starts with these helpers: out() and err() write and flush at once, so each
+// call reaches the window as a chunk of its own when the program then waits for the test to create
+// a flag file in its folder (the working folder).
 const char PRELUDE[] = "import os\n"
                        "import sys\n"
                        "import time\n"
@@ -48,6 +50,10 @@ const char PRELUDE[] = "import os\n"
                        "def out(text):\n"
                        "    sys.stdout.write(text)\n"
                        "    sys.stdout.flush()\n"
+                       "\n"
+                       "def err(text):\n"
+                       "    sys.stderr.write(text)\n"
+                       "    sys.stderr.flush()\n"
                        "\n"
                        "def wait_for(flag):\n"
                        "    while not os.path.exists(flag):\n"
@@ -203,10 +209,12 @@ private slots:
         QFETCH(int, exit_code);
         RunFixture f;
         f.window.output_panel->setPlainText("the last run's output");
+        f.window._bottom_tabs->setCurrentWidget(f.window.terminal_panel);
         const QString path
             = f.open_program(QStringLiteral("print('hello')\nsys.exit(%1)\n").arg(exit_code));
 
         f.window.run_file();
+        QCOMPARE(f.window._bottom_tabs->currentWidget(), f.window._output_container);
         QVERIFY(f.window._runner->is_running());
         QVERIFY(f.stop_controls_enabled());
         QCOMPARE(f.status(), STATUS_RUNNING);
@@ -247,8 +255,8 @@ private slots:
     {
         RunFixture f;
         f.open_program("for i in range(10):\n"
-                       "    print('out', i, flush=True)\n"
-                       "    print('err', i, file=sys.stderr, flush=True)\n");
+                       "    out('out ' + str(i) + '\\n')\n"
+                       "    err('err ' + str(i) + '\\n')\n");
         f.window.run_file();
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
 
@@ -480,9 +488,11 @@ private slots:
         // The spans the check finds in this text, for as long as the editor keeps them as set.
         f.window.editor->_name_errors = spans;
         f.window.output_panel->setPlainText("the last run's output");
+        f.window._bottom_tabs->setCurrentWidget(f.window.terminal_panel);
         QSignalSpy output(f.window._runner, &PythonRunner::output_ready);
 
         f.window.run_file();
+        QCOMPARE(f.window._bottom_tabs->currentWidget(), f.window._output_container);
         QVERIFY(!f.window._runner->is_running());
         const QStringList messages = f.window.editor->get_error_messages();
         QCOMPARE(messages.size(), spans.size());
@@ -500,32 +510,73 @@ private slots:
         QCOMPARE(f.finished.count(), 0);
     }
 
-    void unsaved_documents_are_saved_before_running()
+    void run_saves_the_document_first_data()
     {
+        QTest::addColumn<bool>("has_path");
+        QTest::addColumn<bool>("folder_usable");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("save_as_answered");
+        QTest::addColumn<QString>("printed"); // "" when nothing runs
+        QTest::addColumn<QString>("dialog"); // the dialog shown, "" for none
+
+        QTest::newRow("untitled, Save As cancelled") << false << true << true << false << ""
+                                                     << "getSaveFileName";
+        QTest::newRow("untitled, saved through Save As")
+            << false << true << true << true << "from the editor"
+            << "getSaveFileName";
+        QTest::newRow("modified file is saved first")
+            << true << true << true << false << "from the editor"
+            << "";
+        QTest::newRow("saved file with a clear flag is not saved again")
+            << true << true << false << false << "from the disk"
+            << "";
+        QTest::newRow("the save fails") << true << false << true << false << ""
+                                        << "critical";
+    }
+    void run_saves_the_document_first()
+    {
+        QFETCH(bool, has_path);
+        QFETCH(bool, folder_usable);
+        QFETCH(bool, modified);
+        QFETCH(bool, save_as_answered);
+        QFETCH(QString, printed);
+        QFETCH(QString, dialog);
         RunFixture f;
+        const QString folder = QDir(f.dir.path()).filePath("files");
+        QString path = QDir(folder).filePath("prog.py");
+        if (folder_usable) {
+            f.open_program("print('from the disk')\n", folder);
+        } else {
+            // A file where the folder should be: no folder can be made there, so the save fails.
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString editor_text = QString::fromLatin1(PRELUDE) + "print('from the editor')\n";
+        f.window.editor->setPlainText(editor_text);
+        f.window.editor->document()->setModified(modified);
+        if (has_path) {
+            f.window._current_file_path = path;
+        } else {
+            f.window._current_file_path.reset();
+            path = QDir(f.dir.path()).filePath("chosen.py");
+            if (save_as_answered)
+                f.dialogs->answer_text(path);
+        }
         f.window.output_panel->setPlainText("the last run's output");
-        f.window.editor->setPlainText("print('never run')\n");
         f.window.statusBar()->showMessage("before");
 
-        // Untitled: Save As comes up; the scripted dialogs cancel it, so nothing runs.
         f.window.run_file();
-        QVERIFY(!f.window._runner->is_running());
-        QCOMPARE(f.text(), QString("the last run's output"));
-        QCOMPARE(f.status(), QString("before"));
-        QVERIFY(f.stop_controls_disabled());
-    }
-
-    void saved_document_runs_without_saving()
-    {
-        RunFixture f;
-        const QString path = f.open_program("print('from the disk')\n");
-        // The editor's text differs from the file's, but its modified flag is clear.
-        f.window.editor->setPlainText("print('from the editor')\n");
-        f.window.editor->document()->setModified(false);
-
-        f.window.run_file();
+        QCOMPARE(f.dialogs->calls.isEmpty() ? QString() : f.dialogs->last().kind, dialog);
+        if (printed.isEmpty()) {
+            QVERIFY(!f.window._runner->is_running());
+            QCOMPARE(f.text(), QString("the last run's output"));
+            QCOMPARE(f.status(), QString("before"));
+            QVERIFY(f.stop_controls_disabled());
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
-        QCOMPARE(f.text(), running_line(path) + "from the disk\n" + FINISHED_LINE.arg(0));
+        QCOMPARE(f.text(), running_line(path) + printed + "\n" + FINISHED_LINE.arg(0));
+        QVERIFY(!f.window.editor->document()->isModified());
     }
 
     void stop_while_waiting_for_an_answer_data()

@@ -275,23 +275,26 @@ void Checker::State::rank(int cursor_line)
     ranked = true;
     ranked_scope = scope;
 
-    std::vector<QStringView> defined_names;
     try {
         std::vector<char> in_scope(size_t(names.size()), 0);
         if (scope) {
-            for (QStringView name : _collect_defined_names(scope))
-                in_scope[size_t(names.intern(name))] = 1;
+            for (QStringView name : _collect_defined_names(scope)) {
+                const int id = names.intern(name);
+                if (size_t(id) < in_scope.size())
+                    in_scope[size_t(id)] = 1;
+            }
         }
         std::vector<DefinedName> ranked_names;
         ranked_names.reserve(defined.size());
-        for (int id : defined) {
+        for (int id : defined)
             ranked_names.push_back({names.name(id), bool(in_scope[size_t(id)]), uses[size_t(id)]});
-            defined_names.push_back(names.name(id));
-        }
         std::vector<int> builtin_uses(uses.begin() + first_builtin(), uses.begin() + builtin_end());
         result.suggestions = rank_suggestions(std::move(ranked_names), builtin_uses);
     } catch (...) {
         try {
+            std::vector<QStringView> defined_names;
+            for (int id : defined)
+                defined_names.push_back(names.name(id));
             result.suggestions = fallback_suggestions(defined_names);
         } catch (...) {
             result.suggestions.reset();

@@ -1,7 +1,9 @@
 #include "analysis/check.h"
 #include "analysis/editor_text.h"
 #include "analysis/messages.h"
+#include "analysis/suggestions.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <random>
@@ -294,6 +296,53 @@ private slots:
             QCOMPARE(cached.messages, fresh.messages);
             QCOMPARE(cached.parsed, fresh.parsed);
             QCOMPARE(cached.suggestions, fresh.suggestions);
+        }
+    }
+
+    // Whatever the text, the check answers with spans that fit their lines, one message per
+    // span and a list of distinct suggestions exactly when the text parsed.
+    void mutated_texts_keep_the_result_consistent()
+    {
+        const QString base = "import os\n\nclass Shape:\n    def area(self, r=2):\n"
+                             "        return [x * r for x in range(r)] + f'{r!r:>{r}}'\n"
+                             "\ntry:\n    print(Shape().area())\nexcept (ValueError) as e:\n"
+                             "    pass\n";
+        const QString alphabet = "()[]{}:;.,'\"\\#@=+-*/ \n\tabcdefimnoprstuxy0123\u00e9";
+        std::mt19937 random(2024);
+        for (int round = 0; round < 3000; ++round) {
+            QString text = base;
+            for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+                const qsizetype at = qsizetype(random() % (text.size() + 1));
+                switch (random() % 3) {
+                case 0:
+                    text.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
+                    break;
+                case 1:
+                    text.remove(at, 1);
+                    break;
+                default:
+                    text.insert(at, text.mid(qsizetype(random() % text.size()), 3));
+                }
+            }
+            const CheckResult result = analysis::check_text(text, int(random() % 12));
+            const QStringList lines = text.split(u'\n');
+            QCOMPARE(result.messages.size(), qsizetype(result.total()));
+            for (const QList<IssueSpan> *list : {&result.keyword_errors, &result.name_errors}) {
+                for (const IssueSpan &span : *list) {
+                    QVERIFY(span.line >= 1 && span.line <= lines.size());
+                    QVERIFY(span.end && span.start >= 0 && span.start < *span.end);
+                    QVERIFY(*span.end <= lines[span.line - 1].size());
+                }
+            }
+            QCOMPARE(result.suggestions.has_value(), result.parsed);
+            if (result.parsed) {
+                const QStringList &list = *result.suggestions;
+                QCOMPARE(list.size(), analysis::MAX_SUGGESTIONS);
+                QCOMPARE(QSet<QString>(list.begin(), list.end()).size(), list.size());
+                QVERIFY(result.syntax_errors.isEmpty());
+            } else {
+                QVERIFY(result.name_errors.isEmpty());
+            }
         }
     }
 

@@ -14,11 +14,10 @@
 
 #include "analysis/check.h"
 #include "analysis/editor_text.h"
+#include "core/file_manager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,23 +29,12 @@ namespace {
 constexpr int CURSOR_LINE_AFTER_OPENING = 1;
 const char USAGE[] = "usage: duvo-check [--time N] [--cursor-line N] FILE...\n";
 
-// The file as the editor gets it: strict UTF-8 (a leading byte-order mark stays as U+FEFF) with
-// LF line ends.
+// The file as the editor holds it once opened: read as the window reads it, with the lines the
+// editor's document makes of it.
 std::optional<QString> read_source(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        *error = QStringLiteral("not valid UTF-8");
-        return std::nullopt;
-    }
-    return analysis::editor_text(text);
+    const std::optional<QString> text = read_file(path, error);
+    return text ? std::optional<QString>(analysis::editor_text(*text)) : std::nullopt;
 }
 
 void append_json_string(QByteArray &out, QStringView text)

@@ -172,12 +172,9 @@ void Checker::State::analyse()
     static const std::vector<Token> no_tokens;
     const std::vector<Token> &tokens = tokenized.ok() ? tokenized.tokens : no_tokens;
 
+    // One walk over the tokens names them, counts them and looks at statement starts.
     token_names.assign(tokens.size(), -1);
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::Name)
-            token_names[i] = names.intern(tokens[i].text);
-    }
-
+    uses.assign(size_t(names.size()), 0);
     SpanRecord keyword_spans(result.keyword_errors);
     bool statement_start = true;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -186,10 +183,16 @@ void Checker::State::analyse()
             statement_start = true;
             continue;
         }
-        if (!statement_start || token.kind != TokenKind::Name)
+        if (token.kind != TokenKind::Name)
+            continue;
+        const int id = names.intern(token.text);
+        token_names[i] = id;
+        if (size_t(id) >= uses.size())
+            uses.resize(size_t(names.size()), 0);
+        ++uses[size_t(id)];
+        if (!statement_start)
             continue;
         statement_start = false;
-        const int id = token_names[i];
         if (!is_fixed_word(id) && close_to_keyword.has_match(names, id))
             keyword_spans.add(token.line, token.column, token.end_column);
     }
@@ -233,11 +236,8 @@ void Checker::State::analyse()
         }
     }
 
-    uses.assign(size_t(names.size()), 0);
-    for (int id : token_names) {
-        if (id >= 0)
-            ++uses[size_t(id)];
-    }
+    // Names only the tree knows are used by no token.
+    uses.resize(size_t(names.size()), 0);
 
     SpanRecord name_spans(result.name_errors);
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -275,23 +275,26 @@ void Checker::State::rank(int cursor_line)
     ranked = true;
     ranked_scope = scope;
 
-    std::vector<QStringView> defined_names;
     try {
         std::vector<char> in_scope(size_t(names.size()), 0);
         if (scope) {
-            for (QStringView name : _collect_defined_names(scope))
-                in_scope[size_t(names.intern(name))] = 1;
+            for (QStringView name : _collect_defined_names(scope)) {
+                const int id = names.intern(name);
+                if (size_t(id) < in_scope.size())
+                    in_scope[size_t(id)] = 1;
+            }
         }
         std::vector<DefinedName> ranked_names;
         ranked_names.reserve(defined.size());
-        for (int id : defined) {
+        for (int id : defined)
             ranked_names.push_back({names.name(id), bool(in_scope[size_t(id)]), uses[size_t(id)]});
-            defined_names.push_back(names.name(id));
-        }
         std::vector<int> builtin_uses(uses.begin() + first_builtin(), uses.begin() + builtin_end());
         result.suggestions = rank_suggestions(std::move(ranked_names), builtin_uses);
     } catch (...) {
         try {
+            std::vector<QStringView> defined_names;
+            for (int id : defined)
+                defined_names.push_back(names.name(id));
             result.suggestions = fallback_suggestions(defined_names);
         } catch (...) {
             result.suggestions.reset();

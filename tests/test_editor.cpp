@@ -362,6 +362,25 @@ private slots:
         QVERIFY(!underline.format.hasProperty(QTextFormat::BackgroundBrush));
     }
 
+    // A line separator (U+2028) is a second visual line inside one block; the underline of a
+    // later line must still land on that line's own block.
+    void underline_lines_count_blocks_not_visual_lines()
+    {
+        CodeEditor editor;
+        editor.resize(400, 300);
+        editor.setPlainText(QString("s = 'a\u2028b'\nlenn\n"));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor._syntax_errors.clear();
+        editor._keyword_errors.clear();
+        editor._name_errors = {IssueSpan {2, 0, 4}};
+        editor._highlight_current_line();
+
+        const auto selections = editor.extraSelections();
+        QCOMPARE(selections.size(), 2);
+        QCOMPARE(selections.at(1).cursor.selectedText(), QString("lenn"));
+    }
+
     void selections_keep_their_order_and_skip_missing_lines()
     {
         CodeEditor editor;

@@ -157,7 +157,7 @@ private slots:
         QTest::newRow("Yes to the newest") << QList<int> {QMessageBox::Yes} << 1 << "two = 2\n"
                                            << QStringList {"one.py"};
         QTest::newRow("No, then Yes")
-            << QList<int> {QMessageBox::No, QMessageBox::Yes} << 2 << "one = 1\n"
+            << QList<int> {QMessageBox::No, QMessageBox::Yes} << 2 << "first = 1\n"
             << QStringList();
         QTest::newRow("No to both")
             << QList<int> {QMessageBox::No, QMessageBox::No} << 2 << "" << QStringList();
@@ -175,12 +175,12 @@ private slots:
         TempHome home;
         const QString one = home.file("one.py");
         const QString two = home.file("two.py");
-        write_bytes(one, "one = 0\n");
+        write_bytes(one, "first = 0\n");
         write_bytes(two, "two = 0\n");
         // one.py's older snapshot is older than two.py's, its newest is older too.
-        snapshot(one, "one = 0.5\n");
+        snapshot(one, "first = 0.5\n");
         snapshot(two, "two = 1\n");
-        snapshot(one, "one = 1\n");
+        snapshot(one, "first = 1\n");
         snapshot(two, "two = 2\n");
         ScriptedDialogs *dialogs = ScriptedDialogs::install();
         for (int answer : answers)
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(window.windowTitle(), "*" + QFileInfo(path).fileName() + TITLE_SUFFIX);
         // The file on disk is not touched until the user saves.
         QCOMPARE(file_bytes(path),
-                 QFileInfo(path).fileName() == "one.py" ? QByteArray("one = 0\n")
+                 QFileInfo(path).fileName() == "one.py" ? QByteArray("first = 0\n")
                                                         : QByteArray("two = 0\n"));
     }
 

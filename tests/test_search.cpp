@@ -223,6 +223,9 @@ private slots:
     void highlights_last_until_the_cursor_moves()
     {
         Fixture f("print(1)\nPrint(2)\nprint(3)\n");
+        // "Print" is a misspelt built-in to the live check; its underline is not what this test
+        // is about, so only the current line takes part in the editor's rebuild.
+        f.window.editor->_name_errors.clear();
         place_cursor(f.window.editor, 5);
         f.window._find_all_in_editor("print");
         QCOMPARE(highlighted(f.window.editor), (Ranges {{0, 5}, {9, 14}, {18, 23}}));

@@ -94,6 +94,9 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
 
+    // contentsChange comes before the textChanged of the same edit, so the count is up to date
+    // when the check runs.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
     connect(this, &QPlainTextEdit::textChanged, this, &CodeEditor::_check_errors);
 }
 
@@ -193,7 +196,7 @@ void CodeEditor::_highlight_current_line()
 
     // Syntax spans are 1-based with an end one past the last character, or no end at all.
     for (const IssueSpan &span : std::as_const(_syntax_errors)) {
-        const QTextBlock block = doc->findBlockByLineNumber(span.line - 1);
+        const QTextBlock block = doc->findBlockByNumber(span.line - 1);
         if (!block.isValid())
             continue;
         const int s = std::max(0, span.start - 1);
@@ -204,7 +207,7 @@ void CodeEditor::_highlight_current_line()
     // Keyword and name spans are 0-based and used as they are.
     for (const QList<IssueSpan> *list : {&_keyword_errors, &_name_errors}) {
         for (const IssueSpan &span : *list) {
-            const QTextBlock block = doc->findBlockByLineNumber(span.line - 1);
+            const QTextBlock block = doc->findBlockByNumber(span.line - 1);
             if (!block.isValid())
                 continue;
             add_span(block, span.start, span.end.value_or(span.start));

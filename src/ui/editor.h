@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/check.h"
 #include "analysis/issue_span.h"
 
 #include <QList>
@@ -84,6 +85,14 @@ private:
     void _complete_module_members();
     // After any other key was inserted: the pop-up while a name is typed.
     void _complete_while_typing(const QString &typed);
+
+    // Remembers the last checked text, so the repeated checks of one keystroke cost nothing.
+    analysis::Checker _checker;
+    // Content changes of the document, counted so an unchanged text is not read again (reading
+    // a long document costs more than checking it from the cache).
+    quint64 _text_changes = 0;
+    quint64 _text_changes_checked = 0;
+    int _characters_checked = -1;
 
     LineNumberArea *_line_number_area = nullptr;
     PythonHighlighter *_highlighter = nullptr;

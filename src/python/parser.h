@@ -1,0 +1,48 @@
+#pragma once
+
+#include "python/syntax_tree.h"
+
+#include <QString>
+
+#include <optional>
+
+// The parser of the Python language layer: a hand-written recursive-descent parser for the
+// whole Python 3.13 grammar. Its verdict equals CPython 3.13's `ast.parse`: a text the
+// interpreter parses gives a tree, a text it rejects (the checks it makes while parsing
+// included: assignment and delete targets, argument order, literals, ...) gives a syntax error
+// placed as near to the interpreter's position as the parser can tell.
+//
+// Nesting is bounded as in the interpreter: more than 200 open brackets ("too many nested
+// parentheses"), more than 100 indentation levels ("too many levels of indentation") and
+// expressions nested too deeply to parse all end in a syntax error, never in a stack overflow.
+// A leading U+FEFF is skipped (see tokenizer.h).
+
+namespace python {
+
+struct SyntaxError
+{
+    // The exception class the interpreter raises.
+    enum class Kind : unsigned char { Syntax, Indentation, Tab };
+    Kind kind = Kind::Syntax;
+    QString message; // the interpreter's message, e.g. "'(' was never closed"
+    // 1-based line and 1-based offset (UTF-16 units) of the error's start; either may be absent.
+    std::optional<int> line;
+    std::optional<int> offset;
+    std::optional<int> end_line;
+    // One past the last unit of the faulty text, 1-based; like the interpreter's it may be 0 or
+    // negative when the error has no extent.
+    std::optional<int> end_offset;
+};
+
+struct ParseResult
+{
+    SyntaxTree tree; // root() is nullptr when there is an error
+    std::optional<SyntaxError> error;
+
+    bool ok() const { return !error.has_value(); }
+};
+
+// Parses a whole module. Never throws.
+ParseResult parse(const QString &source);
+
+} // namespace python

@@ -1,0 +1,332 @@
+#pragma once
+
+#include "python/lexer.h"
+#include "python/parser.h"
+#include "python/tree_builder.h"
+
+#include <vector>
+
+// The parser's inner workings, shared by its source files (statements, expressions, patterns
+// and strings, error reporting).
+//
+// It reads the whole token list of the interpreter's tokenizer first and then works like the
+// interpreter's parser: a first pass over the grammar, and when that fails, a second pass that
+// also tries the rules describing common mistakes, so the error is the one the interpreter
+// gives. Tokens are "fetched" in the order the interpreter's parser would read them, because
+// where it stops reading decides where a generic error points and whether a tokenizer error is
+// reached.
+
+namespace python::detail {
+
+// The parse failed here; an enclosing alternative may still match.
+struct Fail
+{
+};
+// A syntax error was raised; parsing stops.
+struct Abort
+{
+};
+
+// Expression contexts the targets of assignments, `for`, `with` and `del` need.
+enum class TargetsType : unsigned char { Star, Del, For };
+
+struct RaisedError
+{
+    LexError::Kind kind = LexError::Kind::Syntax;
+    QString message;
+    std::optional<int> line;
+    std::optional<int> offset;
+    std::optional<int> end_line;
+    std::optional<int> end_offset;
+};
+
+class Parser
+{
+public:
+    Parser(const QString &source, TreeBuilder::Storage &storage);
+    // The Module node, or nullptr with error() set.
+    Node *run();
+    const RaisedError &error() const { return _error; }
+
+    // Deepest nesting of rules before the text counts as too complex, like the interpreter's
+    // fixed parser stack.
+    static constexpr int MAX_DEPTH = 6000;
+
+private:
+    friend struct DepthGuard;
+    friend struct DepthChain;
+
+    // --- tokens -------------------------------------------------------------------------
+    const LexToken &tok(int index)
+    {
+        if (index < _fill)
+            return _tokens[size_t(index)];
+        return fetch(index);
+    }
+    const LexToken &fetch(int index);
+    [[noreturn]] void overflow();
+    const LexToken &cur() { return tok(_pos); }
+    Tok type() { return cur().type; }
+    Tok type_at(int offset) { return tok(_pos + offset).type; }
+    bool at(Tok t) { return cur().type == t; }
+    bool at_kw(Kw k) { return cur().type == Tok::NAME && cur().keyword == k; }
+    bool at_kw_at(int offset, Kw k)
+    {
+        const LexToken &t = tok(_pos + offset);
+        return t.type == Tok::NAME && t.keyword == k;
+    }
+    // A NAME that is not a hard keyword (soft keywords are names).
+    bool at_name() { return at_name_at(0); }
+    bool at_name_at(int offset)
+    {
+        const LexToken &t = tok(_pos + offset);
+        return t.type == Tok::NAME && (t.keyword == Kw::None_ || t.keyword >= FIRST_SOFT_KEYWORD);
+    }
+    int advance() { return _pos++; }
+    int expect(Tok t);
+    int expect_kw(Kw k);
+    bool accept(Tok t)
+    {
+        if (!at(t))
+            return false;
+        ++_pos;
+        return true;
+    }
+    bool accept_kw(Kw k)
+    {
+        if (!at_kw(k))
+            return false;
+        ++_pos;
+        return true;
+    }
+    int expect_forced(Tok t, const char *text);
+    [[noreturn]] void fail() { throw Fail {}; }
+    QStringView text_of(const LexToken &t) const
+    {
+        return QStringView(_text + t.start, t.end - t.start);
+    }
+    QStringView token_text(int index) { return text_of(tok(index)); }
+
+    // --- nodes --------------------------------------------------------------------------
+    Node *make(NodeKind kind, int start_token);
+    Node *make_at(NodeKind kind, const Node *start, const Node *end);
+    Node *make_span(NodeKind kind, int line, int col, int end_line, int end_col);
+    void finish(Node *node, int start_token);
+    void set(Node *node, int field, Node *child);
+    void set_list(Node *node, int field, int scratch_mark);
+    void set_list(Node *node, int field, const std::vector<Node *> &items);
+    void set_list_one(Node *node, int field, Node *child) { set(node, field, child); }
+    int mark() const { return int(_scratch.size()); }
+    void push(Node *node) { _scratch.push_back(node); }
+    int last_token(); // the last consumed token that is not NEWLINE, INDENT or DEDENT
+    Node *name_node(int token, Context ctx);
+    QStringView identifier(int token);
+    QStringView intern(const QString &text);
+    Node *set_context(Node *node, Context ctx);
+
+    // --- statements ---------------------------------------------------------------------
+    Node *file();
+    void statements(int scratch_mark);
+    void statement(int scratch_mark);
+    void simple_stmts(int scratch_mark);
+    Node *simple_stmt();
+    Node *compound_stmt();
+    Node *assignment_or_expression();
+    Node *type_alias();
+    Node *return_stmt();
+    Node *raise_stmt();
+    Node *global_stmt(NodeKind kind);
+    Node *del_stmt();
+    Node *assert_stmt();
+    Node *import_name();
+    Node *import_from();
+    Node *dotted_as_name();
+    QStringView dotted_name(int &end_token);
+    Node *block_into(Node *owner, int field);
+    void block(int scratch_mark);
+    Node *function_def(int decorators_mark, int start);
+    Node *class_def(int decorators_mark, int start);
+    Node *decorated();
+    Node *if_stmt();
+    void else_block(Node *owner, int field);
+    Node *while_stmt();
+    Node *for_stmt();
+    Node *with_stmt();
+    Node *with_item();
+    Node *try_stmt();
+    Node *match_stmt();
+    Node *case_block();
+    void type_params_into(Node *owner, int field);
+    Node *type_param();
+
+    // --- parameters ---------------------------------------------------------------------
+    Node *parameters(bool lambda, Tok closing);
+    Node *param(bool lambda, bool star_annotation);
+
+    // --- expressions --------------------------------------------------------------------
+    bool can_start_expression();
+    Node *tuple_of(int start, int scratch_mark, Context ctx);
+    Node *expressions();
+    Node *expression();
+    Node *expression_without_invalid();
+    Node *yield_expr();
+    Node *star_expressions();
+    Node *star_expression();
+    void star_named_expressions(int scratch_mark);
+    Node *star_named_expression();
+    Node *named_expression();
+    Node *assignment_expression();
+    Node *lambdef();
+    Node *disjunction();
+    Node *conjunction();
+    Node *inversion();
+    Node *comparison();
+    Node *bitwise_or();
+    Node *binary_rest(Node *left, int start, int min_prec);
+    Node *factor();
+    Node *power();
+    Node *await_primary();
+    Node *primary();
+    Node *primary_suffixes(Node *value, int start, bool targets);
+    Node *slices();
+    Node *tuple_single_starred(Node *starred, int start);
+    Node *star_expression_in_slices();
+    Node *slice();
+    Node *atom();
+    Node *paren_atom();
+    Node *bracket_atom();
+    Node *brace_atom();
+    void comprehension_clauses(Node *owner, int field);
+    Node *for_if_clause();
+    Node *arguments_call(Node *func, int start);
+    void call_arguments_into(Node *call, Node *first_positional = nullptr);
+    Node *number();
+    void check_number(int index);
+
+    // --- strings ------------------------------------------------------------------------
+    struct Piece
+    {
+        Node *node;
+        bool empty;
+    };
+    Node *strings();
+    void fstring(std::vector<Piece> &values);
+    void fstring_replacement_field(std::vector<Piece> &values, bool raw);
+    std::vector<Node *> merge_constants(const std::vector<Piece> &values);
+    bool is_empty_string_token(int index);
+    void check_string_token(int index, bool &is_bytes);
+    void check_fstring_middle(int index, bool raw);
+
+    // --- targets ------------------------------------------------------------------------
+    bool is_target_lookahead();
+    bool is_target_lookahead_after_name();
+    bool can_start_target();
+    Node *star_targets();
+    Node *star_target();
+    Node *target_with_star_atom(bool for_del);
+    Node *star_atom(bool for_del);
+    Node *del_targets();
+    bool is_star_target(const Node *node, bool top);
+    bool is_single_target(const Node *node);
+
+    // --- patterns -----------------------------------------------------------------------
+    Node *patterns();
+    Node *maybe_star_pattern();
+    Node *pattern();
+    Node *or_pattern();
+    Node *closed_pattern();
+    Node *signed_number(int start);
+    Node *literal_number_pattern();
+    Node *name_or_attr();
+    Node *class_pattern(Node *cls, int start);
+    Node *mapping_pattern();
+
+    // --- errors -------------------------------------------------------------------------
+    [[noreturn]] void raise_location(LexError::Kind kind, const QString &message, int line, int col,
+                                     int end_line, int end_col);
+    [[noreturn]] void raise_at(const QString &message, int line, int col, int end_line, int end_col)
+    {
+        raise_location(LexError::Kind::Syntax, message, line, col, end_line, end_col);
+    }
+    [[noreturn]] void raise_node(const Node *node, const QString &message);
+    [[noreturn]] void raise_range(const Node *a, const Node *b, const QString &message);
+    [[noreturn]] void raise_token(int index, const QString &message);
+    [[noreturn]] void raise_token_range(int a, int b, const QString &message);
+    [[noreturn]] void raise_starting_from(const Node *a, const QString &message);
+    [[noreturn]] void raise_last_token(LexError::Kind kind, const QString &message);
+    [[noreturn]] void raise_invalid_target(TargetsType type, const Node *node);
+    [[noreturn]] void tokenizer_error(int index);
+    void generic_error(int last_token_index);
+    void check_rest_of_source();
+    int line_length(int line) const;
+
+    // --- the mistakes the second pass reports -------------------------------------------
+    void invalid_expression(int start);
+    void invalid_named_expression_check(Node *value, int start);
+    void invalid_assignment(Node *first, int start, Tok op);
+    void invalid_arithmetic_check(Tok op);
+    void invalid_for_target(int for_token);
+    void invalid_for_if_clause_check();
+    void invalid_kwarg_check();
+    void invalid_arguments_check(int args_start);
+    void invalid_replacement_field_start(int open);
+    void invalid_replacement_field_end(int open, Node *value);
+    const Node *invalid_target(TargetsType type, const Node *node);
+    static const char *expr_name(const Node *node);
+
+    TreeBuilder::Storage &_storage;
+    Arena &_arena;
+    std::vector<LexToken> _tokens;
+    const char16_t *_text = nullptr;
+    std::vector<int> _line_starts;
+    // What the tokenizer was doing when it stopped; needed for errors near the end.
+    Done _lex_done = Done::Ok;
+    std::optional<LexError> _lex_error;
+    int _lex_level = 0;
+    int _lex_fstring_depth = 0;
+    std::vector<char16_t> _lex_brackets;
+    std::vector<int> _lex_bracket_lines;
+    std::vector<int> _lex_bracket_cols;
+    int _lex_lineno = 0;
+    int _lex_cur_col = 0;
+    int _lex_cur_from_buf = 0;
+
+    int _pos = 0;
+    int _fill = 0;
+    bool _diag = false; // the second pass
+    bool _overflowed = false;
+    int _depth = 0;
+    std::vector<Node *> _scratch;
+    RaisedError _error;
+    QString _pending_fstring_error;
+};
+
+// Levels added one by one for a chain read in a loop (prefix operators, `elif`s).
+struct DepthChain
+{
+    explicit DepthChain(Parser &p) : _parser(p) { }
+    ~DepthChain();
+    void add();
+    Parser &_parser;
+    int _levels = 0;
+};
+
+// Counts the levels of the interpreter's parser that a rule stands for.
+struct DepthGuard
+{
+    explicit DepthGuard(Parser &p, int levels = 1)
+        : _parser(p)
+        , _levels(levels)
+    {
+        p._depth += levels;
+        if (p._depth > Parser::MAX_DEPTH) {
+            p._depth -= levels;
+            p.overflow();
+        }
+    }
+    ~DepthGuard() { _parser._depth -= _levels; }
+    Parser &_parser;
+    int _levels;
+};
+
+} // namespace python::detail

@@ -369,6 +369,35 @@ private slots:
         QCOMPARE(interrupt_spy.size(), interrupts_requested);
     }
 
+    // Output arrives through the view's cursor, as the terminal writes its prompt; undo and redo
+    // take none of it back, while answering or not.
+    void undo_never_takes_back_output_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("undo while answering") << true << QKeySequence(QKeySequence::Undo);
+        QTest::newRow("redo while answering") << true << QKeySequence(QKeySequence::Redo);
+        QTest::newRow("undo while showing") << false << QKeySequence(QKeySequence::Undo);
+    }
+    void undo_never_takes_back_output()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QKeySequence, keys);
+        QTextCursor end = _view->textCursor();
+        end.insertText("first output\n");
+        end.insertText(PROMPT);
+        _view->setTextCursor(end);
+        if (answering) {
+            _view->start_input();
+            QTest::keyClicks(_view, "ab");
+        }
+        const QString before = _view->toPlainText();
+        for (int press = 0; press < 4; ++press)
+            QTest::keySequence(_view, keys);
+        QCOMPARE(_view->toPlainText(), before);
+        QVERIFY(!_view->document()->isUndoAvailable());
+    }
+
     void start_input_opens_the_area_at_the_end()
     {
         prepare("Age: ", false);

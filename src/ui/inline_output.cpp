@@ -7,6 +7,10 @@
 InlineInputOutput::InlineInputOutput(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // The owners append output through the text cursor; with an undo history Ctrl+Z in the
+    // answer area would take that output back, prompt and all, and the history would keep every
+    // chunk ever shown.
+    setUndoRedoEnabled(false);
 }
 
 void InlineInputOutput::start_input()

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -371,6 +373,41 @@ private slots:
             const QPalette tree = window.explorer->findChild<QTreeView *>()->palette();
             QCOMPARE(tree.color(QPalette::Active, QPalette::Text).name(), QString("#d4d4d4"));
             QVERIFY(tree.color(QPalette::Disabled, QPalette::Text).name() != "#d4d4d4");
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    // Scroll bars and the status bar's size grip take the dark look too, instead of the light
+    // frames the toolkit draws for them under a partial style sheet.
+    void scroll_bars_and_size_grip_are_dark()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        qApp->setStyleSheet(DARK_STYLESHEET);
+        {
+            MainWindow window;
+            window.editor->setPlainText(QString("x = 1\n").repeated(300) + QString(400, 'y'));
+            window._show_editor();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QList<QScrollBar *> bars
+                = {window.editor->verticalScrollBar(), window.editor->horizontalScrollBar()};
+            for (QScrollBar *bar : bars) {
+                QVERIFY(bar->isVisible());
+                const QImage image = bar->grab().toImage();
+                int lightest = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x)
+                        lightest = std::max(lightest, qGray(image.pixel(x, y)));
+                }
+                QVERIFY(lightest < 0x80);
+            }
+            // The grip sits in the status bar's corner and shares its colour.
+            auto *grip = window.statusBar()->findChild<QSizeGrip *>();
+            QVERIFY(grip && grip->isVisible());
+            const QImage corner = grip->grab().toImage();
+            QCOMPARE(corner.pixelColor(corner.width() / 2, corner.height() / 2).name(),
+                     QString("#2d2d2d"));
         }
         qApp->setStyleSheet(QString());
     }

@@ -35,6 +35,15 @@ QTabBar::tab { background-color: #2d2d2d; padding: 6px 12px; }
 QTabBar::tab:selected { background-color: #1e1e1e; }
 QStatusBar { background-color: #2d2d2d; }
 QSplitter::handle { background-color: #3c3c3c; }
+QScrollBar:vertical { background-color: #1e1e1e; width: 12px; margin: 0; }
+QScrollBar:horizontal { background-color: #1e1e1e; height: 12px; margin: 0; }
+QScrollBar::handle { background-color: #424242; }
+QScrollBar::handle:hover { background-color: #4f4f4f; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QSizeGrip { background-color: #2d2d2d; }
 )";
 
 namespace {

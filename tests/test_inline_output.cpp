@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTestEventList>
@@ -495,6 +496,30 @@ private slots:
         QTest::mouseClick(_view->viewport(), Qt::LeftButton, {}, point);
         QCOMPARE(_view->textCursor().position(), expected_position);
         QVERIFY(!_view->textCursor().hasSelection());
+    }
+
+    void drop_into_the_fixed_output_data()
+    {
+        QTest::addColumn<int>("target"); // character the text is dropped on
+        QTest::addColumn<QString>("expected"); // what follows PROMPT afterwards
+        QTest::newRow("onto the fixed output, joins the answer's end") << 1 << "bob/tmp/x";
+        QTest::newRow("inside the answer, lands there") << 11 << "b/tmp/xob";
+    }
+    void drop_into_the_fixed_output()
+    {
+        QFETCH(int, target);
+        QFETCH(QString, expected);
+        prepare(PROMPT, true, "bob");
+        QTextCursor at(_view->document());
+        at.setPosition(target);
+        const QPoint point = _view->cursorRect(at).center() + QPoint(1, 0);
+        QMimeData data;
+        data.setText("/tmp/x");
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(_view->viewport(), &enter);
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(_view->viewport(), &drop);
+        QCOMPARE(_view->toPlainText(), PROMPT + expected);
     }
 
     void emptied_text_while_answering_is_harmless()

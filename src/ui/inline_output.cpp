@@ -1,6 +1,8 @@
 #include "ui/inline_output.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -122,6 +124,21 @@ void InlineInputOutput::mousePressEvent(QMouseEvent *event)
     QPlainTextEdit::mousePressEvent(event);
     if (_input_start && textCursor().position() < _clamped_input_start())
         _move_to_input_end();
+}
+
+void InlineInputOutput::dropEvent(QDropEvent *event)
+{
+    // Text dropped onto the fixed output (a path dragged from a file manager, say) joins the
+    // answer at its end, as a typed text would, instead of landing inside earlier output.
+    if (_input_start
+        && cursorForPosition(event->position().toPoint()).position() < _clamped_input_start()) {
+        _move_to_input_end();
+        insertFromMimeData(event->mimeData());
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
 }
 
 int InlineInputOutput::_input_end() const

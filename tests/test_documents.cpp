@@ -2,6 +2,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor.h"
+#include "ui/inline_output.h"
 #include "ui/main_window.h"
 
 #include <QDir>
@@ -341,6 +342,39 @@ private slots:
 
     // --- Opening ---
 
+    // Whatever held the focus before (here the output view), the user types on in the editor.
+    void new_and_opened_files_take_the_keyboard_focus_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("new file") << "new";
+        QTest::newRow("open file dialog") << "dialog";
+        QTest::newRow("explorer double-click") << "explorer";
+    }
+    void new_and_opened_files_take_the_keyboard_focus()
+    {
+        QFETCH(QString, route);
+        Desk desk;
+        const QString path = desk.home.file("app.py");
+        put_bytes(path, "x = 1\n");
+        desk.window.show();
+        desk.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+        desk.window.output_panel->setFocus();
+        QVERIFY(desk.window.output_panel->hasFocus());
+
+        if (route == "new") {
+            desk.dialogs->answer_text("fresh.py");
+            desk.window.new_file();
+        } else if (route == "dialog") {
+            desk.dialogs->answer_text(path);
+            desk.window.open_file_dialog();
+        } else {
+            desk.window._open_file_from_explorer(path);
+        }
+        QVERIFY(desk.window._current_file_path);
+        QVERIFY(desk.window.editor->hasFocus());
+    }
+
     void open_file_shows_the_text_with_a_fresh_history()
     {
         Desk desk;
@@ -351,7 +385,8 @@ private slots:
 
         desk.window.open_file(path);
 
-        // open_file itself never asks; the roads that replace a modified text ask before calling it.
+        // open_file itself never asks; the roads that replace a modified text ask before calling
+        // it.
         QVERIFY(desk.dialogs->calls.isEmpty());
         QCOMPARE(desk.text(), QString("a = 1\nb = 2\nc = 3\n"));
         QVERIFY(!desk.modified());

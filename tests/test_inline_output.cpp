@@ -1,11 +1,13 @@
 #include "ui/inline_output.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTestEventList>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -277,6 +279,123 @@ private slots:
         QCOMPARE(interrupt_spy.size(), interrupts_requested);
         QCOMPARE(QApplication::clipboard()->text(), clipboard);
         QCOMPARE(_view->isReadOnly(), !answering);
+    }
+
+    // In the main window the Edit entries bind these keys for the whole window to the code
+    // editor. While the view has the focus they are its own keys, in both states.
+    void window_shortcuts_leave_the_views_keys_alone_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<bool>("interrupts");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("text"); // what follows PROMPT afterwards
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("interrupts_requested");
+
+        const QKeySequence ctrl_c(Qt::ControlModifier | Qt::Key_C);
+        QTest::newRow("ctrl+c stops a command") << false << true << ctrl_c << ""
+                                                << "out" << UNTOUCHED << 1;
+        QTest::newRow("ctrl+c while answering stops a command") << true << true << ctrl_c << "bob"
+                                                                << "" << UNTOUCHED << 1;
+        QTest::newRow("ctrl+c copies the view's selection") << false << false << ctrl_c << ""
+                                                            << "out"
+                                                            << "out" << 0;
+        QTest::newRow("ctrl+a selects the view's text")
+            << false << false << QKeySequence(QKeySequence::SelectAll) << ""
+            << PROMPT.left(3) + QChar::ParagraphSeparator + PROMPT.mid(4) << UNTOUCHED << 0;
+        QTest::newRow("ctrl+v pastes nowhere")
+            << false << false << QKeySequence(QKeySequence::Paste) << ""
+            << "out" << UNTOUCHED << 0;
+        QTest::newRow("ctrl+x cuts nothing")
+            << false << false << QKeySequence(QKeySequence::Cut) << ""
+            << "out" << UNTOUCHED << 0;
+        QTest::newRow("ctrl+z undoes nothing")
+            << false << false << QKeySequence(QKeySequence::Undo) << ""
+            << "out" << UNTOUCHED << 0;
+        QTest::newRow("ctrl+y redoes nothing")
+            << false << false << QKeySequence(Qt::ControlModifier | Qt::Key_Y) << ""
+            << "out" << UNTOUCHED << 0;
+    }
+    void window_shortcuts_leave_the_views_keys_alone()
+    {
+        QFETCH(bool, answering);
+        QFETCH(bool, interrupts);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        QFETCH(QString, clipboard);
+        QFETCH(int, interrupts_requested);
+
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new InlineInputOutput(&window);
+        layout->addWidget(view);
+        int window_shortcuts = 0;
+        for (const QKeySequence &shortcut :
+             {QKeySequence(QKeySequence::Undo), QKeySequence(Qt::ControlModifier | Qt::Key_Y),
+              QKeySequence(QKeySequence::Cut), QKeySequence(QKeySequence::Copy),
+              QKeySequence(QKeySequence::Paste), QKeySequence(QKeySequence::SelectAll)}) {
+            auto *action = new QAction(&window);
+            action->setShortcut(shortcut);
+            connect(action, &QAction::triggered, [&window_shortcuts] { ++window_shortcuts; });
+            window.addAction(action);
+        }
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        view->setPlainText(PROMPT);
+        if (answering) {
+            view->start_input();
+            view->textCursor().insertText("bob");
+        } else {
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(0);
+            cursor.setPosition(3, QTextCursor::KeepAnchor);
+            view->setTextCursor(cursor);
+        }
+        view->set_interrupt_enabled(interrupts);
+        view->setFocus();
+        QApplication::clipboard()->setText(UNTOUCHED);
+        QSignalSpy interrupt_spy(view, &InlineInputOutput::interrupt_requested);
+
+        QTest::keySequence(view, keys);
+
+        QCOMPARE(window_shortcuts, 0);
+        QCOMPARE(view->toPlainText(), PROMPT + text);
+        QCOMPARE(view->textCursor().selectedText(), selected);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(interrupt_spy.size(), interrupts_requested);
+    }
+
+    // Output arrives through the view's cursor, as the terminal writes its prompt; undo and redo
+    // take none of it back, while answering or not.
+    void undo_never_takes_back_output_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("undo while answering") << true << QKeySequence(QKeySequence::Undo);
+        QTest::newRow("redo while answering") << true << QKeySequence(QKeySequence::Redo);
+        QTest::newRow("undo while showing") << false << QKeySequence(QKeySequence::Undo);
+    }
+    void undo_never_takes_back_output()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QKeySequence, keys);
+        QTextCursor end = _view->textCursor();
+        end.insertText("first output\n");
+        end.insertText(PROMPT);
+        _view->setTextCursor(end);
+        if (answering) {
+            _view->start_input();
+            QTest::keyClicks(_view, "ab");
+        }
+        const QString before = _view->toPlainText();
+        for (int press = 0; press < 4; ++press)
+            QTest::keySequence(_view, keys);
+        QCOMPARE(_view->toPlainText(), before);
+        QVERIFY(!_view->document()->isUndoAvailable());
     }
 
     void start_input_opens_the_area_at_the_end()

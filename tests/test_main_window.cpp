@@ -7,15 +7,21 @@
 #include "ui/terminal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -327,6 +333,107 @@ private slots:
         window._show_welcome();
         QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
         QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
+    }
+
+    // The outcome of the last action stays in the status line while the user looks through the
+    // menus: their entries carry no status tips that could replace it.
+    void browsing_the_menus_keeps_the_status_message()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.statusBar()->showMessage("Saved /somewhere/main.py");
+        int entries = 0;
+        for (QAction *top : window.menuBar()->actions()) {
+            for (QAction *entry : top->menu()->actions()) {
+                entry->showStatusText(&window);
+                ++entries;
+            }
+        }
+        QVERIFY(entries > 0);
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Saved /somewhere/main.py"));
+    }
+
+    // The dark sheet colours text for every state; what cannot be used must still look greyed
+    // out: ⏹ before a run, and a file in the explorer that matches none of its name filters.
+    void disabled_things_look_disabled()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        qApp->setStyleSheet(DARK_STYLESHEET);
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QPalette button = window._stop_running_button->palette();
+            QVERIFY(!window._stop_running_button->isEnabled());
+            QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText).name(),
+                     QString("#d4d4d4"));
+            QVERIFY(button.color(QPalette::Disabled, QPalette::ButtonText).name() != "#d4d4d4");
+            const QPalette tree = window.explorer->findChild<QTreeView *>()->palette();
+            QCOMPARE(tree.color(QPalette::Active, QPalette::Text).name(), QString("#d4d4d4"));
+            QVERIFY(tree.color(QPalette::Disabled, QPalette::Text).name() != "#d4d4d4");
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    // Scroll bars and the status bar's size grip take the dark look too, instead of the light
+    // frames the toolkit draws for them under a partial style sheet.
+    void scroll_bars_and_size_grip_are_dark()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        qApp->setStyleSheet(DARK_STYLESHEET);
+        {
+            MainWindow window;
+            window.editor->setPlainText(QString("x = 1\n").repeated(300) + QString(400, 'y'));
+            window._show_editor();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QList<QScrollBar *> bars
+                = {window.editor->verticalScrollBar(), window.editor->horizontalScrollBar()};
+            for (QScrollBar *bar : bars) {
+                QVERIFY(bar->isVisible());
+                const QImage image = bar->grab().toImage();
+                int lightest = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x)
+                        lightest = std::max(lightest, qGray(image.pixel(x, y)));
+                }
+                QVERIFY(lightest < 0x80);
+            }
+            // The grip sits in the status bar's corner and shares its colour.
+            auto *grip = window.statusBar()->findChild<QSizeGrip *>();
+            QVERIFY(grip && grip->isVisible());
+            const QImage corner = grip->grab().toImage();
+            QCOMPARE(corner.pixelColor(corner.width() / 2, corner.height() / 2).name(),
+                     QString("#2d2d2d"));
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    // At a first start the welcome page takes no keys. The pane buttons are for the mouse, so a
+    // Space typed then (or after a dialog closed) presses none of them.
+    void space_presses_no_pane_button()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
+        QVERIFY(!window._explorer_minimized);
+        QVERIFY(!window._bottom_minimized);
+        QVERIFY(!window._maximized_pane);
+        QVERIFY(window.explorer->isVisible());
+        QVERIFY(window._bottom_tabs->isVisible());
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
+            if (button->styleSheet().startsWith("border: none; min-height:"))
+                QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        }
     }
 };
 

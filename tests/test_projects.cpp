@@ -352,6 +352,8 @@ private slots:
         QVERIFY(!f.window->editor->document()->isModified());
         QVERIFY(!f.window->editor->document()->isUndoAvailable());
         QVERIFY(f.editor_page());
+        // Typing goes on in the new file once the window has the focus again.
+        QCOMPARE(f.window->focusWidget(), static_cast<QWidget *>(f.window->editor));
         QCOMPARE(f.window->windowTitle(), name + TITLE_SUFFIX);
         QCOMPARE(f.status(), "Project folder opened: " + demo);
         QCOMPARE(file_bytes(recent_project_file()), project_json(demo));

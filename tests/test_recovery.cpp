@@ -269,6 +269,7 @@ private slots:
         window._check_startup_recovery();
         QCOMPARE(window.statusBar()->currentMessage(), QString("Recovered unsaved work"));
         QCOMPARE(window.editor->exact_text(), QString("later\n"));
+        QCOMPARE(window.focusWidget(), static_cast<QWidget *>(window.editor));
     }
 
     void restored_text_keeps_every_character()

@@ -3,6 +3,7 @@
 
 #include "support/temp_home.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,6 +247,25 @@ private slots:
         QTest::keyClicks(_view, "abc");
         QTest::keyClick(_view, Qt::Key_C, Qt::ControlModifier);
         QVERIFY(text().endsWith(prompt(home()) + "abc"));
+    }
+
+    // The main window's Edit menu binds Ctrl+C (and the other editing keys) to the code editor
+    // for the whole window; a running command must still get its Ctrl+C.
+    void ctrl_c_wins_over_the_windows_copy_shortcut()
+    {
+        auto *copy = new QAction(_window.get());
+        copy->setShortcut(QKeySequence::Copy);
+        _window->addAction(copy);
+        QSignalSpy copies(copy, &QAction::triggered);
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+
+        submit("sleep 300");
+        QVERIFY(_view->isReadOnly());
+        QTest::keyClick(_view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(wait_until_idle());
+        QVERIFY(text().endsWith("sleep 300\n\n" + prompt(home())));
+        QCOMPARE(copies.size(), 0);
     }
 
     void set_working_directory_while_idle()

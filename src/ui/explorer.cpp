@@ -32,6 +32,9 @@ QPushButton *title_button(const char *glyph, const char *tooltip, QWidget *paren
     button->setFixedWidth(TITLE_BUTTON_WIDTH);
     button->setStyleSheet(TITLE_BUTTON_STYLE);
     button->setCursor(Qt::PointingHandCursor);
+    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
+    // meant for the editor into a click.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

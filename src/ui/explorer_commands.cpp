@@ -84,6 +84,7 @@ void FileExplorer::_build_commands_section()
     _commands_toggle->setFixedWidth(TOGGLE_WIDTH);
     _commands_toggle->setStyleSheet(TOGGLE_STYLE);
     _commands_toggle->setCursor(Qt::PointingHandCursor);
+    _commands_toggle->setFocusPolicy(Qt::NoFocus);
     _set_commands_toggle(true);
     connect(_commands_toggle, &QPushButton::clicked, this, &FileExplorer::_toggle_commands_section);
     header_layout->addWidget(_commands_label);

@@ -7,6 +7,10 @@
 InlineInputOutput::InlineInputOutput(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // The owners append output through the text cursor; with an undo history Ctrl+Z in the
+    // answer area would take that output back, prompt and all, and the history would keep every
+    // chunk ever shown.
+    setUndoRedoEnabled(false);
 }
 
 void InlineInputOutput::start_input()
@@ -29,6 +33,35 @@ void InlineInputOutput::stop_input()
 void InlineInputOutput::set_interrupt_enabled(bool enabled)
 {
     _interrupt_enabled = enabled;
+}
+
+bool InlineInputOutput::event(QEvent *event)
+{
+    // The window's Edit shortcuts act on the code editor. A read-only text view does not claim
+    // them, so without this Ctrl+C would copy in the editor instead of stopping a command, and
+    // Ctrl+V or Ctrl+Z would change the editor's text while the user looks at this view.
+    if (event->type() == QEvent::ShortcutOverride
+        && _is_own_shortcut(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+bool InlineInputOutput::_is_own_shortcut(const QKeyEvent *event) const
+{
+    if (event->key() == Qt::Key_C && event->modifiers().testFlag(Qt::ControlModifier))
+        return true;
+    // Redo is also Ctrl+Y in the window, whatever the platform's own redo key is.
+    if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
+        return true;
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
+          QKeySequence::Paste, QKeySequence::SelectAll}) {
+        if (event->matches(key))
+            return true;
+    }
+    return false;
 }
 
 void InlineInputOutput::keyPressEvent(QKeyEvent *event)

@@ -20,10 +20,12 @@ signals:
     void interrupt_requested();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    bool _is_own_shortcut(const QKeyEvent *event) const;
     int _input_end() const;
     void _move_to_input_end();
     QString _input_text() const;

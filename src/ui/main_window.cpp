@@ -16,22 +16,34 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 const char DARK_STYLESHEET[] = R"(
 QWidget { background-color: #1e1e1e; color: #d4d4d4; font-size: 13px }
+QWidget:disabled { color: #6e6e6e; }
 QPlainTextEdit, QLineEdit, QTreeView { background-color: #1e1e1e; color: #d4d4d4; border: 1px solid #3c3c3c; }
 QMenuBar { background-color: #2d2d2d; }
 QMenuBar::item:selected { background-color: #3c3c3c; }
 QMenu { background-color: #2d2d2d; border: 1px solid #3c3c3c; }
 QMenu::item:selected { background-color: #3c3c3c; }
+QMenu::item:disabled { color: #6e6e6e; }
 QTabWidget::pane { border: 1px solid #3c3c3c; }
 QTabBar::tab { background-color: #2d2d2d; padding: 6px 12px; }
 QTabBar::tab:selected { background-color: #1e1e1e; }
 QStatusBar { background-color: #2d2d2d; }
 QSplitter::handle { background-color: #3c3c3c; }
+QScrollBar:vertical { background-color: #1e1e1e; width: 12px; margin: 0; }
+QScrollBar:horizontal { background-color: #1e1e1e; height: 12px; margin: 0; }
+QScrollBar::handle { background-color: #424242; }
+QScrollBar::handle:hover { background-color: #4f4f4f; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QSizeGrip { background-color: #2d2d2d; }
 )";
 
 namespace {
@@ -80,6 +92,9 @@ QPushButton *make_glyph_button(const QString &glyph, const QString &tooltip)
     button->setToolTip(tooltip);
     button->setStyleSheet(GLYPH_BUTTON_STYLE);
     button->setCursor(Qt::PointingHandCursor);
+    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
+    // meant for the editor into a click.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -308,6 +323,16 @@ void MainWindow::_show_welcome()
 void MainWindow::_show_editor()
 {
     _editor_stack->setCurrentWidget(_editor_container);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // A menu entry under the mouse sends its status tip, which is empty for every entry here;
+    // shown, it would wipe the outcome of the last action from the status line.
+    if (event->type() == QEvent::StatusTip
+        && static_cast<QStatusTipEvent *>(event)->tip().isEmpty())
+        return true;
+    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

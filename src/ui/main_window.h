@@ -214,4 +214,5 @@ public:
 protected:
     // Asks about unsaved changes and a running program, then remembers the project folder.
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 };

@@ -141,6 +141,8 @@ void MainWindow::new_file()
     _show_editor();
     editor->document()->setModified(false);
     _update_title();
+    // The user goes on typing into the new file, wherever the focus was before the dialog.
+    editor->setFocus();
     statusBar()->showMessage(NEW_FILE_STATUS.arg(path));
 }
 
@@ -173,6 +175,7 @@ void MainWindow::open_file(const QString &path)
     if (_current_folder)
         _write_recent_project(*_current_folder, path);
     _update_title();
+    editor->setFocus();
     statusBar()->showMessage(OPENED_STATUS.arg(path));
 }
 

@@ -242,6 +242,7 @@ void MainWindow::new_folder()
             editor->set_exact_text(QString());
             _show_editor();
             _update_title();
+            editor->setFocus();
             statusBar()->showMessage(PROJECT_OPENED_STATUS.arg(folder));
             return;
         }

@@ -110,6 +110,7 @@ void MainWindow::_check_startup_recovery()
             // Modified unless the file on disk already holds exactly this text.
             editor->document()->setModified(!path || !file_holds(*path, text));
             _show_editor();
+            editor->setFocus();
             statusBar()->showMessage(RECOVERED_STATUS);
             remove_group(group, path);
             // One text per start: the other groups wait for the next one.

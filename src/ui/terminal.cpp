@@ -51,6 +51,9 @@ QPushButton *title_button(const char *glyph, const char *tooltip, QWidget *paren
     button->setFixedWidth(TITLE_BUTTON_WIDTH);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QString::fromLatin1(TITLE_BUTTON_STYLE));
+    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
+    // meant for the editor into a click.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

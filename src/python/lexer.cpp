@@ -2,6 +2,7 @@
 
 #include "python/unicode_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -26,7 +27,7 @@ bool is_xdigit(int c)
 
 // ASCII letters, digits and '_' (bit 1: may continue a name, bit 2: may also start one).
 constexpr auto NAME_CHARS = [] {
-    std::array<unsigned char, 128> table{};
+    std::array<unsigned char, 128> table {};
     for (int c = 'a'; c <= 'z'; ++c)
         table[size_t(c)] = 3;
     for (int c = 'A'; c <= 'Z'; ++c)
@@ -515,8 +516,16 @@ Tok Lexer::make(LexToken &token, Tok type, int p_start, int p_end)
         int line_start = literal ? _multi_line_start : _line_start;
         if (p_start >= line_start)
             token.col = p_start - line_start;
-        if (p_end >= _line_start)
+        // The parser's tokens end where the tokenizer has read to (after a NEWLINE's line
+        // break, after both braces of a doubled one); the module's where the token's text ends.
+        if (!_extra_tokens)
+            token.end_col = _cur - _line_start;
+        else if (p_end >= _line_start)
             token.end_col = p_end - _line_start;
+        // An INDENT whose buffer began on an earlier line (inside an f-string left open) has no
+        // start column of its own; it is put where it ends.
+        if (token.col < 0)
+            token.col = std::max(token.end_col, 0);
     }
     token.after_col = _cur - _line_start;
     if (type == Tok::NAME)

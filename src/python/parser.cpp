@@ -122,7 +122,7 @@ void Parser::overflow()
     _error.end_line = t.end_line;
     _error.end_offset = std::max(t.end_col, 0) + 1;
     _overflowed = true;
-    throw Abort{};
+    throw Abort {};
 }
 
 DepthChain::~DepthChain()
@@ -360,7 +360,8 @@ void Parser::raise_location(LexError::Kind kind, const QString &message, int lin
         end_line = last.end_line;
     if (end_col_offset == CURRENT_POS)
         end_col_offset = last.after_col;
-    int cap = line_length(line) + 1;
+    // The interpreter measures against the error line without its line break, plus one.
+    int cap = line_length(line);
     col_offset = std::min(col_offset, cap);
     if (col_offset < 0)
         col_offset = 0;
@@ -415,7 +416,7 @@ void Parser::raise_last_token(LexError::Kind kind, const QString &message)
     else
         col_offset = t.col + 1;
     int end_col_offset = t.end_col != -1 ? t.end_col + 1 : -1;
-    int cap = line_length(t.line) + 1;
+    int cap = line_length(t.line);
     col_offset = std::min(col_offset, cap);
     if (end_col_offset > 0)
         end_col_offset = std::min(end_col_offset, cap);
@@ -432,6 +433,7 @@ void Parser::raise_last_token(LexError::Kind kind, const QString &message)
 void Parser::tokenizer_error(int index)
 {
     _fill = index + 1;
+    _tokenizer_raised = true;
     if (_lex_error) {
         _error = RaisedError();
         _error.kind = _lex_error->kind;
@@ -530,23 +532,28 @@ void Parser::generic_error(int last_token_index)
 
 Node *Parser::run()
 {
+    // First pass: the grammar alone. A parser error raised here (a missing forced token, a bad
+    // literal) is found again by the second pass unless an earlier mistake explains more; a
+    // tokenizer error or a too deeply nested text ends the parse at once.
     try {
-        try {
-            return file();
-        } catch (const Fail &) { }
-        const int last_token_index = std::max(_fill - 1, 0);
-        _pos = 0;
-        _depth = 0;
-        _scratch.clear();
-        _diag = true;
-        try {
-            file();
-            generic_error(last_token_index);
-        } catch (const Fail &) {
-            generic_error(last_token_index);
-        }
+        return file();
+    } catch (const Fail &) {
     } catch (const Abort &) {
-        if (_lex_done == Done::Ok || _fill < int(_tokens.size()))
+        if (_tokenizer_raised || _overflowed)
+            return nullptr;
+    }
+    const int last_token_index = std::max(_fill - 1, 0);
+    _pos = 0;
+    _depth = 0;
+    _scratch.clear();
+    _diag = true;
+    try {
+        file();
+        generic_error(last_token_index);
+    } catch (const Fail &) {
+        generic_error(last_token_index);
+    } catch (const Abort &) {
+        if (!_tokenizer_raised && !_overflowed)
             check_rest_of_source();
     }
     return nullptr;

@@ -116,11 +116,11 @@ Node *Parser::expressions()
         return first;
     int m = mark();
     push(first);
-    while (accept(Tok::COMMA)) {
-        if (!can_start_expression() || at(Tok::STAR))
-            break;
-        push(expression());
-    }
+    while (at(Tok::COMMA) && attempt([&] {
+               advance();
+               push(expression());
+           })) { }
+    accept(Tok::COMMA);
     return tuple_of(start, m, Context::Load);
 }
 
@@ -133,11 +133,11 @@ Node *Parser::star_expressions()
         return first;
     int m = mark();
     push(first);
-    while (accept(Tok::COMMA)) {
-        if (!can_start_expression())
-            break;
-        push(star_expression());
-    }
+    while (at(Tok::COMMA) && attempt([&] {
+               advance();
+               push(star_expression());
+           })) { }
+    accept(Tok::COMMA);
     return tuple_of(start, m, Context::Load);
 }
 
@@ -158,13 +158,12 @@ Node *Parser::star_expression()
 void Parser::star_named_expressions(int scratch_mark)
 {
     (void)scratch_mark;
-    for (;;) {
-        push(star_named_expression());
-        if (!accept(Tok::COMMA))
-            return;
-        if (!can_start_expression())
-            return;
-    }
+    push(star_named_expression());
+    while (at(Tok::COMMA) && attempt([&] {
+               advance();
+               push(star_named_expression());
+           })) { }
+    accept(Tok::COMMA);
 }
 
 Node *Parser::star_named_expression()
@@ -198,11 +197,10 @@ Node *Parser::named_expression()
         return assignment_expression();
     int start = _pos;
     Node *value = expression();
-    if (at(Tok::COLONEQUAL)) {
-        if (_diag)
-            invalid_named_expression_check(value, start);
+    if (_diag && (at(Tok::COLONEQUAL) || at(Tok::EQUAL)))
+        invalid_named_expression(value, start);
+    if (at(Tok::COLONEQUAL))
         fail();
-    }
     return value;
 }
 
@@ -218,8 +216,10 @@ static bool ends_simple_expression(Tok t)
     case Tok::COLON:
     case Tok::EQUAL:
     case Tok::NEWLINE:
-    case Tok::SEMI: return true;
-    default: return false;
+    case Tok::SEMI:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -235,11 +235,26 @@ Node *Parser::expression()
                 return t.type == Tok::NAME ? name_node(advance(), Context::Load) : number();
         }
     }
-    if (_diag)
-        invalid_expression(start);
-    if (at_kw(Kw::Lambda))
+    if (at_kw(Kw::Lambda)) {
+        if (_diag)
+            invalid_lambda_in_fstring(start);
         return lambdef();
-    Node *body = disjunction();
+    }
+    Node *body;
+    if (_diag) {
+        int scratch = mark();
+        try {
+            body = disjunction();
+        } catch (const Fail &) {
+            _scratch.resize(size_t(scratch));
+            _pos = start;
+            invalid_legacy_expression(start);
+            throw;
+        }
+        invalid_expression(body, start);
+    } else {
+        body = disjunction();
+    }
     if (!at_kw(Kw::If))
         return body;
     int after_body = _pos;
@@ -314,8 +329,14 @@ Node *Parser::disjunction()
         return first;
     int m = mark();
     push(first);
-    while (accept_kw(Kw::Or))
-        push(conjunction());
+    while (at_kw(Kw::Or) && attempt([&] {
+               advance();
+               push(conjunction());
+           })) { }
+    if (mark() == m + 1) {
+        _scratch.resize(size_t(m));
+        return first;
+    }
     Node *node = make(NodeKind::BoolOp, start);
     set_list(node, fields::BoolOp::Values, m);
     node->op = Operator::Or;
@@ -331,8 +352,14 @@ Node *Parser::conjunction()
         return first;
     int m = mark();
     push(first);
-    while (accept_kw(Kw::And))
-        push(inversion());
+    while (at_kw(Kw::And) && attempt([&] {
+               advance();
+               push(inversion());
+           })) { }
+    if (mark() == m + 1) {
+        _scratch.resize(size_t(m));
+        return first;
+    }
     Node *node = make(NodeKind::BoolOp, start);
     set_list(node, fields::BoolOp::Values, m);
     node->op = Operator::And;
@@ -400,9 +427,13 @@ Node *Parser::comparison()
             }
         } else
             break;
-        advance();
+        // A pair whose operand does not parse ends the comparison before its operator.
+        if (!attempt([&] {
+                advance();
+                push(bitwise_or());
+            }))
+            break;
         ops.push_back(op);
-        push(bitwise_or());
     }
     if (ops.empty())
         return left;
@@ -432,12 +463,25 @@ Node *Parser::binary_rest(Node *left, int start, int min_prec)
             return left;
         if (_diag)
             invalid_arithmetic_check(t);
-        advance();
-        int right_start = _pos;
-        Node *right = factor();
-        while (binary_precedence(type()) > prec) {
-            DepthGuard guard(*this);
-            right = binary_rest(right, right_start, prec + 1);
+        int before = _pos;
+        size_t scratch = _scratch.size();
+        Node *right;
+        try {
+            advance();
+            int right_start = _pos;
+            right = factor();
+            while (binary_precedence(type()) > prec) {
+                DepthGuard guard(*this);
+                int at_operator = _pos;
+                right = binary_rest(right, right_start, prec + 1);
+                if (_pos == at_operator)
+                    break;
+            }
+        } catch (const Fail &) {
+            // The operand does not parse: the expression ends before the operator.
+            _pos = before;
+            _scratch.resize(scratch);
+            return left;
         }
         Node *node = make(NodeKind::BinOp, start);
         set(node, fields::BinOp::Left, left);
@@ -479,8 +523,12 @@ Node *Parser::power()
     Node *base = await_primary();
     if (!at(Tok::DOUBLESTAR))
         return base;
-    advance();
-    Node *exponent = factor();
+    Node *exponent = nullptr;
+    if (!attempt([&] {
+            advance();
+            exponent = factor();
+        }))
+        return base;
     Node *node = make(NodeKind::BinOp, start);
     set(node, fields::BinOp::Left, base);
     set(node, fields::BinOp::Right, exponent);
@@ -512,44 +560,47 @@ Node *Parser::primary()
 Node *Parser::primary_suffixes(Node *value, int start, bool targets)
 {
     // With `targets`, a suffix is taken only when another one follows it: the last one is the
-    // target's own and is left to the caller.
+    // target's own and is left to the caller. A suffix that does not parse ends the primary.
     for (;;) {
         Tok t = type();
+        if (t != Tok::DOT && t != Tok::LPAR && t != Tok::LSQB)
+            return value;
+        if (t == Tok::DOT && targets && !is_target_lookahead_after_name())
+            return value;
         int suffix_start = _pos;
-        if (t == Tok::DOT) {
-            if (targets && !is_target_lookahead_after_name())
-                return value;
-            advance();
-            if (!at_name())
-                fail();
-            int name = advance();
-            Node *node = make(NodeKind::Attribute, start);
-            set(node, fields::Attribute::Value, value);
-            node->name = identifier(name);
-            node->ctx = Context::Load;
-            value = node;
-        } else if (t == Tok::LPAR) {
-            value = arguments_call(value, start);
-            if (targets && !is_target_lookahead()) {
-                _pos = suffix_start;
-                fail();
+        size_t scratch = _scratch.size();
+        Node *next = nullptr;
+        try {
+            if (t == Tok::DOT) {
+                advance();
+                if (!at_name())
+                    fail();
+                int name = advance();
+                next = make(NodeKind::Attribute, start);
+                set(next, fields::Attribute::Value, value);
+                next->name = identifier(name);
+                next->ctx = Context::Load;
+            } else if (t == Tok::LPAR) {
+                next = arguments_call(value, start);
+                if (targets && !is_target_lookahead())
+                    fail();
+            } else {
+                advance();
+                Node *index = slices();
+                expect(Tok::RSQB);
+                if (targets && !is_target_lookahead())
+                    fail();
+                next = make(NodeKind::Subscript, start);
+                set(next, fields::Subscript::Value, value);
+                set(next, fields::Subscript::Slice, index);
+                next->ctx = Context::Load;
             }
-        } else if (t == Tok::LSQB) {
-            advance();
-            Node *index = slices();
-            expect(Tok::RSQB);
-            if (targets && !is_target_lookahead()) {
-                _pos = suffix_start;
-                return value;
-            }
-            Node *node = make(NodeKind::Subscript, start);
-            set(node, fields::Subscript::Value, value);
-            set(node, fields::Subscript::Slice, index);
-            node->ctx = Context::Load;
-            value = node;
-        } else {
+        } catch (const Fail &) {
+            _pos = suffix_start;
+            _scratch.resize(scratch);
             return value;
         }
+        value = next;
     }
 }
 
@@ -599,11 +650,10 @@ Node *Parser::slice()
     if (!at(Tok::COLON)) {
         lower = expression();
         if (!at(Tok::COLON)) {
-            if (at(Tok::COLONEQUAL)) {
-                if (_diag)
-                    invalid_named_expression_check(lower, start);
+            if (_diag && (at(Tok::COLONEQUAL) || at(Tok::EQUAL)))
+                invalid_named_expression(lower, start);
+            if (at(Tok::COLONEQUAL))
                 fail();
-            }
             return lower;
         }
     }
@@ -780,11 +830,10 @@ Node *Parser::brace_atom()
                 return comp;
             }
         } else {
-            if (at(Tok::COLONEQUAL)) {
-                if (_diag)
-                    invalid_named_expression_check(e, key_start);
+            if (_diag && (at(Tok::COLONEQUAL) || at(Tok::EQUAL)))
+                invalid_named_expression(e, key_start);
+            if (at(Tok::COLONEQUAL))
                 fail();
-            }
             is_dict = false;
             first_element = e;
         }
@@ -842,28 +891,31 @@ Node *Parser::for_if_clause()
 {
     DepthGuard guard(*this);
     bool is_async = accept_kw(Kw::Async);
-    int for_token = expect_kw(Kw::For);
+    expect_kw(Kw::For);
     Node *clause = make_span(NodeKind::Comprehension, 0, 0, 0, 0);
     clause->is_async = is_async;
     Node *target = nullptr;
+    int target_start = _pos;
     try {
         target = star_targets();
         expect_kw(Kw::In);
     } catch (const Fail &) {
-        if (_diag)
-            invalid_for_target(for_token);
+        if (_diag) {
+            _pos = target_start;
+            invalid_for_if_clause_check();
+            invalid_for_target_check();
+        }
         throw;
     }
     set(clause, fields::Comprehension::Target, target);
     set(clause, fields::Comprehension::Iter, disjunction());
     int m = mark();
-    while (at_kw(Kw::If)) {
+    while (at_kw(Kw::If) && attempt([&] {
         advance();
         push(disjunction());
+    })) {
     }
     set_list(clause, fields::Comprehension::Ifs, m);
-    if (_diag && at_name() == false && (at(Tok::COMMA)))
-        invalid_for_if_clause_check();
     return clause;
 }
 
@@ -873,16 +925,18 @@ Node *Parser::arguments_call(Node *func, int start)
 {
     DepthGuard guard(*this);
     int open = advance();
-    Node *first = nullptr;
+    Prefetched first;
     // A generator expression as the sole argument needs no brackets of its own.
     if (!at(Tok::RPAR) && !at(Tok::STAR) && !at(Tok::DOUBLESTAR)
-        && !(at_name() && type_at(1) == Tok::EQUAL)) {
-        int first_start = _pos;
-        int m = mark();
-        first = at_name() && type_at(1) == Tok::COLONEQUAL ? assignment_expression() : expression();
+        && !(at_name() && type_at(1) == Tok::EQUAL) && can_start_expression()) {
+        first.start = _pos;
+        first.node
+            = at_name() && type_at(1) == Tok::COLONEQUAL ? assignment_expression() : expression();
+        first.end = _pos;
         if (at_kw(Kw::For) || (at_kw(Kw::Async) && at_kw_at(1, Kw::For))) {
+            int m = mark();
             Node *gen = make(NodeKind::GeneratorExp, open);
-            set(gen, fields::ListComp::Elt, first);
+            set(gen, fields::ListComp::Elt, first.node);
             try {
                 comprehension_clauses(gen, fields::ListComp::Generators);
                 if (at(Tok::RPAR)) {
@@ -897,90 +951,157 @@ Node *Parser::arguments_call(Node *func, int start)
                 _scratch.resize(size_t(m));
             }
             // Not a generator expression: the arguments start again with the same element.
-            _pos = first_start;
-            first = at_name() && type_at(1) == Tok::COLONEQUAL ? assignment_expression()
-                                                               : expression();
+            _pos = first.end;
         }
+        _pos = first.start;
     }
     Node *call = make(NodeKind::Call, start);
     set(call, fields::Call::Func, func);
-    call_arguments_into(call, first);
+    call_arguments_into(call, first.node ? &first : nullptr);
     expect(Tok::RPAR);
     finish(call, start);
     return call;
 }
 
-void Parser::call_arguments_into(Node *call, Node *first_positional)
+void Parser::call_arguments_into(Node *call, const Prefetched *first)
 {
-    // Positional arguments, then keyword arguments mixed with `*` unpacking, then keyword
-    // arguments mixed with `**` unpacking.
+    // `args [','] &')'`; the closing bracket is left to the caller.
     int args_start = _pos;
-    std::vector<Node *> args;
-    std::vector<Node *> keywords;
-    int phase = 0;
-    if (first_positional) {
-        if (at(Tok::COLONEQUAL) || at(Tok::EQUAL)) {
-            if (_diag)
-                invalid_arguments_check(args_start);
-            fail();
-        }
-        args.push_back(first_positional);
-        if (!accept(Tok::COMMA)) {
-            if (!at(Tok::RPAR)) {
-                if (_diag)
-                    invalid_arguments_check(args_start);
-                fail();
+    _prefetched = first;
+    ArgList list;
+    bool any = args(list);
+    _prefetched = nullptr;
+    if (any)
+        accept(Tok::COMMA);
+    if (!at(Tok::RPAR)) {
+        if (_diag)
+            invalid_arguments(args_start);
+        fail();
+    }
+    set_list(call, fields::Call::Args, list.positional);
+    set_list(call, fields::Call::Keywords, list.keywords);
+}
+
+bool Parser::args(ArgList &list)
+{
+    // Positional arguments (with `*` unpacking), then keyword arguments with `*` unpacking,
+    // then keyword arguments with `**` unpacking; each list goes as far as it can.
+    if (argument(0, list)) {
+        while (at(Tok::COMMA)) {
+            int comma = _pos;
+            advance();
+            if (!argument(0, list)) {
+                _pos = comma;
+                break;
             }
         }
+        if (at(Tok::COMMA)) {
+            int comma = _pos;
+            advance();
+            if (!kwargs(list))
+                _pos = comma;
+        }
+        return true;
     }
-    while (!at(Tok::RPAR)) {
-        if (_diag)
-            invalid_kwarg_check();
-        if (at(Tok::STAR)) {
-            if (phase == 2)
-                break;
-            int start = advance();
+    return kwargs(list);
+}
+
+bool Parser::kwargs(ArgList &list)
+{
+    auto gather = [&](int phase) {
+        while (at(Tok::COMMA)) {
+            int comma = _pos;
+            advance();
+            if (!argument(phase, list)) {
+                _pos = comma;
+                return;
+            }
+        }
+    };
+    if (argument(1, list)) {
+        gather(1);
+        if (at(Tok::COMMA)) {
+            int comma = _pos;
+            advance();
+            if (argument(2, list))
+                gather(2);
+            else
+                _pos = comma;
+        }
+        list.had_kwargs = true;
+        return true;
+    }
+    if (argument(2, list)) {
+        gather(2);
+        list.had_kwargs = true;
+        return true;
+    }
+    return false;
+}
+
+bool Parser::argument(int phase, ArgList &list)
+{
+    // phase 0: `*expr` or a positional argument; 1: `name=expr` or `*expr`;
+    // 2: `name=expr` or `**expr`.
+    int start = _pos;
+    int m = mark();
+    size_t positional = list.positional.size();
+    size_t keywords = list.keywords.size();
+    try {
+        if (phase > 0 && _diag)
+            invalid_kwarg();
+        if (at(Tok::STAR) && phase < 2) {
+            if (_diag)
+                invalid_starred_expression();
+            advance();
             Node *value = expression();
             Node *starred = make(NodeKind::Starred, start);
             set(starred, fields::Starred::Value, value);
             starred->ctx = Context::Load;
-            args.push_back(starred);
-        } else if (at(Tok::DOUBLESTAR)) {
-            phase = 2;
-            int start = advance();
+            list.positional.push_back(starred);
+            return true;
+        }
+        if (phase == 0) {
+            Node *value;
+            bool walrus = at_name() && type_at(1) == Tok::COLONEQUAL;
+            if (_prefetched && _prefetched->start == start) {
+                value = _prefetched->node;
+                _pos = _prefetched->end;
+            } else {
+                value = walrus ? assignment_expression() : expression();
+            }
+            if ((!walrus && at(Tok::COLONEQUAL)) || at(Tok::EQUAL))
+                fail();
+            list.positional.push_back(value);
+            return true;
+        }
+        if (at_name() && type_at(1) == Tok::EQUAL) {
+            int name = advance();
+            advance();
             Node *value = expression();
-            Node *keyword = make(NodeKind::Keyword, start);
+            Node *keyword = make(NodeKind::Keyword, name);
+            keyword->name = identifier(name);
             set(keyword, fields::Keyword::Value, value);
-            keywords.push_back(keyword);
-        } else if (at_name() && type_at(1) == Tok::EQUAL) {
-            if (phase == 0)
-                phase = 1;
-            int start = advance();
+            list.keywords.push_back(keyword);
+            return true;
+        }
+        if (phase == 2 && at(Tok::DOUBLESTAR)) {
             advance();
             Node *value = expression();
             Node *keyword = make(NodeKind::Keyword, start);
-            keyword->name = identifier(start);
             set(keyword, fields::Keyword::Value, value);
-            keywords.push_back(keyword);
-        } else {
-            if (phase != 0)
-                break;
-            Node *value = at_name() && type_at(1) == Tok::COLONEQUAL ? assignment_expression()
-                                                                     : expression();
-            if (at(Tok::COLONEQUAL) || at(Tok::EQUAL))
-                fail();
-            args.push_back(value);
+            list.keywords.push_back(keyword);
+            list.keyword_unpacking = true;
+            return true;
         }
-        if (!accept(Tok::COMMA))
-            break;
-    }
-    if (!at(Tok::RPAR)) {
-        if (_diag)
-            invalid_arguments_check(args_start);
         fail();
+    } catch (const Fail &) {
+        _pos = start;
+        _scratch.resize(size_t(m));
+        list.positional.resize(positional);
+        list.keywords.resize(keywords);
+        return false;
     }
-    set_list(call, fields::Call::Args, args);
-    set_list(call, fields::Call::Keywords, keywords);
 }
 
 // --- numbers -------------------------------------------------------------------------------

@@ -55,6 +55,7 @@ public:
 private:
     friend struct DepthGuard;
     friend struct DepthChain;
+    friend struct Speculation;
 
     // --- tokens -------------------------------------------------------------------------
     const LexToken &tok(int index)
@@ -68,6 +69,7 @@ private:
     const LexToken &cur() { return tok(_pos); }
     Tok type() { return cur().type; }
     Tok type_at(int offset) { return tok(_pos + offset).type; }
+    Tok type_at_index(int index) { return tok(index).type; }
     bool at(Tok t) { return cur().type == t; }
     bool at_kw(Kw k) { return cur().type == Tok::NAME && cur().keyword == k; }
     bool at_kw_at(int offset, Kw k)
@@ -101,6 +103,21 @@ private:
     }
     int expect_forced(Tok t, const char *text);
     [[noreturn]] void fail() { throw Fail {}; }
+    // Runs one alternative; when it fails, the reading position and the list under
+    // construction are as before and the result is false.
+    template<class F> bool attempt(F &&alternative)
+    {
+        int pos = _pos;
+        size_t scratch = _scratch.size();
+        try {
+            alternative();
+            return true;
+        } catch (const Fail &) {
+            _pos = pos;
+            _scratch.resize(scratch);
+            return false;
+        }
+    }
     QStringView text_of(const LexToken &t) const
     {
         return QStringView(_text + t.start, t.end - t.start);
@@ -140,9 +157,12 @@ private:
     Node *assert_stmt();
     Node *import_name();
     Node *import_from();
+    void import_from_as_names();
     Node *dotted_as_name();
     QStringView dotted_name(int &end_token);
-    Node *block_into(Node *owner, int field);
+    void header_colon();
+    // `after` names the statement for "expected an indented block after ..." errors.
+    Node *block_into(Node *owner, int field, const char *after = nullptr, int keyword = -1);
     void block(int scratch_mark);
     Node *function_def(int decorators_mark, int start);
     Node *class_def(int decorators_mark, int start);
@@ -154,6 +174,10 @@ private:
     Node *with_stmt();
     Node *with_item();
     Node *try_stmt();
+    void finally_block(Node *stmt);
+    Node *except_block(bool star);
+    void invalid_mixed_except(bool star);
+    void invalid_for_target_check();
     Node *match_stmt();
     Node *case_block();
     void type_params_into(Node *owner, int field);
@@ -198,8 +222,25 @@ private:
     Node *brace_atom();
     void comprehension_clauses(Node *owner, int field);
     Node *for_if_clause();
+    // The first argument of a call, already read while looking for a generator expression.
+    struct Prefetched
+    {
+        Node *node = nullptr;
+        int start = -1;
+        int end = -1;
+    };
+    struct ArgList
+    {
+        std::vector<Node *> positional;
+        std::vector<Node *> keywords;
+        bool had_kwargs = false;
+        bool keyword_unpacking = false;
+    };
     Node *arguments_call(Node *func, int start);
-    void call_arguments_into(Node *call, Node *first_positional = nullptr);
+    void call_arguments_into(Node *call, const Prefetched *first);
+    bool args(ArgList &list);
+    bool kwargs(ArgList &list);
+    bool argument(int phase, ArgList &list);
     Node *number();
     void check_number(int index);
 
@@ -253,25 +294,34 @@ private:
     [[noreturn]] void raise_token(int index, const QString &message);
     [[noreturn]] void raise_token_range(int a, int b, const QString &message);
     [[noreturn]] void raise_starting_from(const Node *a, const QString &message);
+    [[noreturn]] void raise_token_starting_from(int index, const QString &message);
     [[noreturn]] void raise_last_token(LexError::Kind kind, const QString &message);
-    [[noreturn]] void raise_invalid_target(TargetsType type, const Node *node);
+    void raise_invalid_target(TargetsType type, const Node *node);
     [[noreturn]] void tokenizer_error(int index);
     void generic_error(int last_token_index);
     void check_rest_of_source();
     int line_length(int line) const;
 
     // --- the mistakes the second pass reports -------------------------------------------
-    void invalid_expression(int start);
-    void invalid_named_expression_check(Node *value, int start);
+    void invalid_expression(Node *body, int start);
+    void invalid_legacy_expression(int start);
+    void invalid_lambda_in_fstring(int start);
+    void invalid_named_expression(Node *value, int start);
+    void invalid_starred_expression();
+    void invalid_kwarg();
+    void invalid_arguments(int start);
+    const Node *last_comprehension_item(Node *owner, int field);
+    bool is_legacy_name(const Node *node) const;
+    bool can_start_plain_expression();
+    Node *invalid_ann_assign_target();
+    bool invalid_group_guard(const Node *node, int start);
     void invalid_assignment(Node *first, int start, Tok op);
     void invalid_arithmetic_check(Tok op);
-    void invalid_for_target(int for_token);
     void invalid_for_if_clause_check();
-    void invalid_kwarg_check();
-    void invalid_arguments_check(int args_start);
     void invalid_replacement_field_start(int open);
     void invalid_replacement_field_end(int open, Node *value);
     const Node *invalid_target(TargetsType type, const Node *node);
+    static bool is_augassign_token(Tok t);
     static const char *expr_name(const Node *node);
 
     TreeBuilder::Storage &_storage;
@@ -295,10 +345,26 @@ private:
     int _fill = 0;
     bool _diag = false; // the second pass
     bool _overflowed = false;
+    bool _tokenizer_raised = false;
     int _depth = 0;
     std::vector<Node *> _scratch;
     RaisedError _error;
     QString _pending_fstring_error;
+    const Prefetched *_prefetched = nullptr;
+};
+
+// Saves the reading position and the list under construction; restores both when it ends.
+struct Speculation
+{
+    explicit Speculation(Parser &p) : parser(p), pos(p._pos), scratch(p._scratch.size()) { }
+    ~Speculation()
+    {
+        parser._pos = pos;
+        parser._scratch.resize(scratch);
+    }
+    Parser &parser;
+    int pos;
+    size_t scratch;
 };
 
 // Levels added one by one for a chain read in a loop (prefix operators, `elif`s).
@@ -314,9 +380,7 @@ struct DepthChain
 // Counts the levels of the interpreter's parser that a rule stands for.
 struct DepthGuard
 {
-    explicit DepthGuard(Parser &p, int levels = 1)
-        : _parser(p)
-        , _levels(levels)
+    explicit DepthGuard(Parser &p, int levels = 1) : _parser(p), _levels(levels)
     {
         p._depth += levels;
         if (p._depth > Parser::MAX_DEPTH) {

@@ -2,9 +2,7 @@
 
 namespace python::detail {
 
-namespace {
-
-bool is_augassign(Tok t)
+bool Parser::is_augassign_token(Tok t)
 {
     switch (t) {
     case Tok::PLUSEQUAL:
@@ -25,6 +23,8 @@ bool is_augassign(Tok t)
         return false;
     }
 }
+
+namespace {
 
 Operator augassign_operator(Tok t)
 {
@@ -154,7 +154,7 @@ Node *Parser::assignment_or_expression()
     const int start = _pos;
     if (at_kw(Kw::Yield)) {
         Node *value = yield_expr();
-        if (at(Tok::EQUAL) || is_augassign(type()) || at(Tok::COLON)) {
+        if (at(Tok::EQUAL) || is_augassign_token(type()) || at(Tok::COLON)) {
             if (_diag)
                 invalid_assignment(value, start, type());
             fail();
@@ -163,8 +163,6 @@ Node *Parser::assignment_or_expression()
         set(stmt, fields::Expr::Value, value);
         return stmt;
     }
-    if (_diag)
-        invalid_assignment(nullptr, start, Tok::OP);
     Node *first = star_expressions();
     Tok next = type();
     if (next == Tok::COLON) {
@@ -207,7 +205,7 @@ Node *Parser::assignment_or_expression()
         set(stmt, fields::Assign::Value, value);
         return stmt;
     }
-    if (is_augassign(next)) {
+    if (is_augassign_token(next)) {
         if (!is_single_target(first) || first->kind == NodeKind::Starred) {
             if (_diag)
                 invalid_assignment(first, start, next);
@@ -367,6 +365,26 @@ Node *Parser::dotted_as_name()
 Node *Parser::import_name()
 {
     int start = advance();
+    if (_diag) {
+        if (at(Tok::NEWLINE))
+            raise_token_starting_from(_pos, QStringLiteral("Expected one or more names after 'import'"));
+        Speculation s(*this);
+        try {
+            int end_token = 0;
+            dotted_name(end_token);
+            while (at(Tok::COMMA) && attempt([&] {
+                advance();
+                dotted_name(end_token);
+            })) {
+            }
+            if (accept_kw(Kw::From)) {
+                dotted_name(end_token);
+                raise_token_starting_from(start, QStringLiteral("Did you mean to use 'from ... "
+                                                                "import ...' instead?"));
+            }
+        } catch (const Fail &) {
+        }
+    }
     int m = mark();
     for (;;) {
         push(dotted_as_name());
@@ -376,6 +394,32 @@ Node *Parser::import_name()
     Node *stmt = make(NodeKind::Import, start);
     set_list(stmt, fields::Import::Names, m);
     return stmt;
+}
+
+void Parser::import_from_as_names()
+{
+    auto name = [&] {
+        int a = _pos;
+        if (!at_name())
+            fail();
+        QStringView imported = identifier(advance());
+        QStringView asname;
+        if (accept_kw(Kw::As)) {
+            if (!at_name())
+                fail();
+            asname = identifier(advance());
+        }
+        Node *alias = make(NodeKind::Alias, a);
+        alias->name = imported;
+        alias->asname = asname;
+        push(alias);
+    };
+    name();
+    while (at(Tok::COMMA) && attempt([&] {
+        advance();
+        name();
+    })) {
+    }
 }
 
 Node *Parser::import_from()
@@ -397,6 +441,8 @@ Node *Parser::import_from()
         module = dotted_name(end_token);
     }
     expect_kw(Kw::Import);
+    if (_diag && at(Tok::NEWLINE))
+        raise_token_starting_from(_pos, QStringLiteral("Expected one or more names after 'import'"));
     int m = mark();
     if (at(Tok::STAR)) {
         int star = advance();
@@ -405,49 +451,18 @@ Node *Parser::import_from()
         push(alias);
     } else if (at(Tok::LPAR)) {
         advance();
-        for (;;) {
-            int a = _pos;
-            if (!at_name())
-                fail();
-            QStringView name = identifier(advance());
-            QStringView asname;
-            if (accept_kw(Kw::As)) {
-                if (!at_name())
-                    fail();
-                asname = identifier(advance());
-            }
-            Node *alias = make(NodeKind::Alias, a);
-            alias->name = name;
-            alias->asname = asname;
-            push(alias);
-            if (!accept(Tok::COMMA))
-                break;
-            if (at(Tok::RPAR))
-                break;
-        }
+        import_from_as_names();
+        accept(Tok::COMMA);
         expect(Tok::RPAR);
     } else {
-        for (;;) {
-            int a = _pos;
-            if (!at_name())
-                fail();
-            QStringView name = identifier(advance());
-            QStringView asname;
-            if (accept_kw(Kw::As)) {
-                if (!at_name())
-                    fail();
-                asname = identifier(advance());
-            }
-            Node *alias = make(NodeKind::Alias, a);
-            alias->name = name;
-            alias->asname = asname;
-            push(alias);
-            if (!at(Tok::COMMA))
-                break;
-            advance();
-        }
-        if (at(Tok::COMMA))
+        import_from_as_names();
+        if (at(Tok::COMMA)) {
+            if (_diag && type_at(1) == Tok::NEWLINE)
+                raise_last_token(LexError::Kind::Syntax,
+                                 QStringLiteral("trailing comma not allowed without surrounding "
+                                                "parentheses"));
             fail();
+        }
     }
     Node *stmt = make(NodeKind::ImportFrom, start);
     set_list(stmt, fields::ImportFrom::Names, m);
@@ -523,8 +538,20 @@ void Parser::block(int scratch_mark)
     simple_stmts(scratch_mark);
 }
 
-Node *Parser::block_into(Node *owner, int field)
+void Parser::header_colon()
 {
+    if (_diag && at(Tok::NEWLINE))
+        raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
+    expect(Tok::COLON);
+}
+
+Node *Parser::block_into(Node *owner, int field, const char *after, int keyword)
+{
+    if (_diag && after && at(Tok::NEWLINE) && type_at(1) != Tok::INDENT)
+        raise_last_token(LexError::Kind::Indentation,
+                         QStringLiteral("expected an indented block after %1 on line %2")
+                             .arg(QLatin1String(after))
+                             .arg(tok(keyword).line));
     int m = mark();
     block(m);
     set_list(owner, field, m);
@@ -536,7 +563,6 @@ Node *Parser::function_def(int decorators_mark, int start)
     DepthGuard guard(*this);
     bool is_async = accept_kw(Kw::Async);
     int def = expect_kw(Kw::Def);
-    (void)def;
     if (!at_name())
         fail();
     int name = advance();
@@ -551,7 +577,7 @@ Node *Parser::function_def(int decorators_mark, int start)
     if (accept(Tok::RARROW))
         set(func, fields::FunctionDef::Returns, expression());
     expect_forced(Tok::COLON, ":");
-    block_into(func, fields::FunctionDef::Body);
+    block_into(func, fields::FunctionDef::Body, "function definition", def);
     finish(func, start);
     return func;
 }
@@ -559,7 +585,7 @@ Node *Parser::function_def(int decorators_mark, int start)
 Node *Parser::class_def(int decorators_mark, int start)
 {
     DepthGuard guard(*this);
-    expect_kw(Kw::Class);
+    int keyword = expect_kw(Kw::Class);
     if (!at_name())
         fail();
     int name = advance();
@@ -571,15 +597,16 @@ Node *Parser::class_def(int decorators_mark, int start)
     if (at(Tok::LPAR)) {
         int open = advance();
         Node *call = make(NodeKind::Call, open);
-        call_arguments_into(call);
+        if (!at(Tok::RPAR))
+            call_arguments_into(call, nullptr);
         expect(Tok::RPAR);
         const_cast<NodeList &>(cls->fields[fields::ClassDef::Bases])
             = call->fields[fields::Call::Args];
         const_cast<NodeList &>(cls->fields[fields::ClassDef::Keywords])
             = call->fields[fields::Call::Keywords];
     }
-    expect(Tok::COLON);
-    block_into(cls, fields::ClassDef::Body);
+    header_colon();
+    block_into(cls, fields::ClassDef::Body, "class definition", keyword);
     finish(cls, start);
     return cls;
 }
@@ -590,8 +617,8 @@ Node *Parser::if_stmt()
     int start = advance();
     Node *stmt = make(NodeKind::If, start);
     set(stmt, fields::If::Test, named_expression());
-    expect(Tok::COLON);
-    block_into(stmt, fields::If::Body);
+    header_colon();
+    block_into(stmt, fields::If::Body, "'if' statement", start);
     // Each `elif` is an If of its own in the orelse of the one before; read in a loop so a
     // long chain needs no deep recursion, while counting the levels the interpreter would.
     std::vector<std::pair<Node *, int>> chain {{stmt, start}};
@@ -601,8 +628,8 @@ Node *Parser::if_stmt()
         int elif_start = advance();
         Node *elif = make(NodeKind::If, elif_start);
         set(elif, fields::If::Test, named_expression());
-        expect(Tok::COLON);
-        block_into(elif, fields::If::Body);
+        header_colon();
+        block_into(elif, fields::If::Body, "'elif' statement", elif_start);
         set(chain.back().first, fields::If::Orelse, elif);
         chain.push_back({elif, elif_start});
     }
@@ -615,9 +642,9 @@ Node *Parser::if_stmt()
 
 void Parser::else_block(Node *owner, int field)
 {
-    advance();
+    int keyword = advance();
     expect_forced(Tok::COLON, ":");
-    block_into(owner, field);
+    block_into(owner, field, "'else' statement", keyword);
 }
 
 Node *Parser::while_stmt()
@@ -626,8 +653,8 @@ Node *Parser::while_stmt()
     int start = advance();
     Node *stmt = make(NodeKind::While, start);
     set(stmt, fields::While::Test, named_expression());
-    expect(Tok::COLON);
-    block_into(stmt, fields::While::Body);
+    header_colon();
+    block_into(stmt, fields::While::Body, "'while' statement", start);
     if (at_kw(Kw::Else))
         else_block(stmt, fields::While::Orelse);
     finish(stmt, start);
@@ -639,13 +666,22 @@ Node *Parser::for_stmt()
     DepthGuard guard(*this);
     int start = _pos;
     bool is_async = accept_kw(Kw::Async);
-    expect_kw(Kw::For);
+    int keyword = expect_kw(Kw::For);
     Node *stmt = make(is_async ? NodeKind::AsyncFor : NodeKind::For, start);
-    set(stmt, fields::For::Target, star_targets());
-    expect_kw(Kw::In);
+    int target_start = _pos;
+    try {
+        set(stmt, fields::For::Target, star_targets());
+        expect_kw(Kw::In);
+    } catch (const Fail &) {
+        if (_diag) {
+            _pos = target_start;
+            invalid_for_target_check();
+        }
+        throw;
+    }
     set(stmt, fields::For::Iter, star_expressions());
-    expect(Tok::COLON);
-    block_into(stmt, fields::For::Body);
+    header_colon();
+    block_into(stmt, fields::For::Body, "'for' statement", keyword);
     if (at_kw(Kw::Else))
         else_block(stmt, fields::For::Orelse);
     finish(stmt, start);
@@ -682,7 +718,7 @@ Node *Parser::with_stmt()
     DepthGuard guard(*this);
     int start = _pos;
     bool is_async = accept_kw(Kw::Async);
-    expect_kw(Kw::With);
+    int keyword = expect_kw(Kw::With);
     Node *stmt = make(is_async ? NodeKind::AsyncWith : NodeKind::With, start);
     int after_with = _pos;
     int m = mark();
@@ -700,7 +736,7 @@ Node *Parser::with_stmt()
                     break;
             }
             expect(Tok::RPAR);
-            expect(Tok::COLON);
+            header_colon();
             parenthesized = true;
         } catch (const Fail &) {
             _scratch.resize(size_t(m));
@@ -708,7 +744,7 @@ Node *Parser::with_stmt()
         }
         if (parenthesized) {
             set_list(stmt, fields::With::Items, m);
-            block_into(stmt, fields::With::Body);
+            block_into(stmt, fields::With::Body, "'with' statement", keyword);
             finish(stmt, start);
             return stmt;
         }
@@ -718,9 +754,9 @@ Node *Parser::with_stmt()
         if (!accept(Tok::COMMA))
             break;
     }
-    expect(Tok::COLON);
+    header_colon();
     set_list(stmt, fields::With::Items, m);
-    block_into(stmt, fields::With::Body);
+    block_into(stmt, fields::With::Body, "'with' statement", keyword);
     finish(stmt, start);
     return stmt;
 }
@@ -731,48 +767,121 @@ Node *Parser::try_stmt()
     int start = advance();
     expect_forced(Tok::COLON, ":");
     Node *stmt = make(NodeKind::Try, start);
-    block_into(stmt, fields::Try::Body);
+    block_into(stmt, fields::Try::Body, "'try' statement", start);
     if (at_kw(Kw::Finally)) {
-        advance();
-        expect_forced(Tok::COLON, ":");
-        block_into(stmt, fields::Try::Finalbody);
+        finally_block(stmt);
         finish(stmt, start);
         return stmt;
     }
-    if (!at_kw(Kw::Except))
+    if (!at_kw(Kw::Except)) {
+        if (_diag)
+            raise_last_token(LexError::Kind::Syntax,
+                             QStringLiteral("expected 'except' or 'finally' block"));
         fail();
+    }
     bool star = type_at(1) == Tok::STAR;
     if (star)
         stmt->kind = NodeKind::TryStar;
     int m = mark();
-    while (at_kw(Kw::Except) && (type_at(1) == Tok::STAR) == star) {
-        int handler_start = advance();
-        if (star)
-            advance();
-        Node *handler = make(NodeKind::ExceptHandler, handler_start);
-        if (star || !at(Tok::COLON)) {
-            set(handler, fields::ExceptHandler::Type, expression());
-            if (accept_kw(Kw::As)) {
-                if (!at_name())
-                    fail();
-                handler->name = identifier(advance());
-            }
-        }
-        expect(Tok::COLON);
-        block_into(handler, fields::ExceptHandler::Body);
-        finish(handler, handler_start);
-        push(handler);
-    }
+    while (at_kw(Kw::Except) && (type_at(1) == Tok::STAR) == star)
+        push(except_block(star));
+    if (_diag && at_kw(Kw::Except))
+        invalid_mixed_except(star);
     set_list(stmt, fields::Try::Handlers, m);
     if (at_kw(Kw::Else))
         else_block(stmt, fields::Try::Orelse);
-    if (at_kw(Kw::Finally)) {
-        advance();
-        expect_forced(Tok::COLON, ":");
-        block_into(stmt, fields::Try::Finalbody);
-    }
+    if (at_kw(Kw::Finally))
+        finally_block(stmt);
     finish(stmt, start);
     return stmt;
+}
+
+void Parser::finally_block(Node *stmt)
+{
+    int keyword = advance();
+    expect_forced(Tok::COLON, ":");
+    block_into(stmt, fields::Try::Finalbody, "'finally' statement", keyword);
+}
+
+Node *Parser::except_block(bool star)
+{
+    int handler_start = advance();
+    if (star)
+        advance();
+    Node *handler = make(NodeKind::ExceptHandler, handler_start);
+    if (_diag) {
+        if (star && (at(Tok::NEWLINE) || at(Tok::COLON)))
+            raise_last_token(LexError::Kind::Syntax,
+                             QStringLiteral("expected one or more exception types"));
+        if (at(Tok::NEWLINE))
+            raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
+    }
+    if (star || !at(Tok::COLON)) {
+        int type_start = _pos;
+        Node *type = expression();
+        set(handler, fields::ExceptHandler::Type, type);
+        if (_diag && at(Tok::COMMA)) {
+            Speculation s(*this);
+            try {
+                advance();
+                expressions();
+                if (accept_kw(Kw::As)) {
+                    if (!at_name())
+                        fail();
+                    advance();
+                }
+                if (at(Tok::COLON))
+                    raise_starting_from(type, QStringLiteral("multiple exception types must be "
+                                                             "parenthesized"));
+            } catch (const Fail &) {
+            }
+        }
+        (void)type_start;
+        if (accept_kw(Kw::As)) {
+            if (!at_name())
+                fail();
+            handler->name = identifier(advance());
+        }
+    }
+    header_colon();
+    block_into(handler, fields::ExceptHandler::Body,
+               star ? "'except*' statement" : "'except' statement", handler_start);
+    finish(handler, handler_start);
+    return handler;
+}
+
+void Parser::invalid_mixed_except(bool star)
+{
+    // An `except` after `except*` handlers, or the other way round.
+    Speculation s(*this);
+    try {
+        int except = advance();
+        if (!star) {
+            int star_token = expect(Tok::STAR);
+            expression();
+            if (accept_kw(Kw::As)) {
+                if (!at_name())
+                    fail();
+                advance();
+            }
+            expect(Tok::COLON);
+            raise_token_range(except, star_token,
+                              QStringLiteral("cannot have both 'except' and 'except*' on the same "
+                                             "'try'"));
+        }
+        if (!at(Tok::COLON)) {
+            expression();
+            if (accept_kw(Kw::As)) {
+                if (!at_name())
+                    fail();
+                advance();
+            }
+        }
+        expect(Tok::COLON);
+        raise_token(except,
+                    QStringLiteral("cannot have both 'except' and 'except*' on the same 'try'"));
+    } catch (const Fail &) {
+    }
 }
 
 Node *Parser::match_stmt()
@@ -800,8 +909,13 @@ Node *Parser::match_stmt()
             fail();
         }
         set(stmt, fields::Match::Subject, subject);
-        expect(Tok::COLON);
+        header_colon();
         expect(Tok::NEWLINE);
+        if (_diag && !at(Tok::INDENT))
+            raise_last_token(LexError::Kind::Indentation,
+                             QStringLiteral("expected an indented block after 'match' statement on "
+                                            "line %1")
+                                 .arg(tok(start).line));
         expect(Tok::INDENT);
         int cm = mark();
         push(case_block());
@@ -824,13 +938,13 @@ Node *Parser::case_block()
     DepthGuard guard(*this);
     if (!at_kw(Kw::Case))
         fail();
-    advance();
+    int keyword = advance();
     Node *match_case = make_span(NodeKind::MatchCase, 0, 0, 0, 0);
     set(match_case, fields::MatchCase::Pattern, patterns());
     if (accept_kw(Kw::If))
         set(match_case, fields::MatchCase::Guard, named_expression());
-    expect(Tok::COLON);
-    block_into(match_case, fields::MatchCase::Body);
+    header_colon();
+    block_into(match_case, fields::MatchCase::Body, "'case' statement", keyword);
     return match_case;
 }
 

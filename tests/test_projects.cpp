@@ -555,6 +555,25 @@ private slots:
         QCOMPARE(f.status(), QString("Project closed"));
     }
 
+    void new_folder_after_close_project_shows_the_explorer_again()
+    {
+        Fixture f;
+        QTemporaryDir project;
+        f.dialogs->answer_text(project.path());
+        f.window->open_folder_dialog();
+        f.window->close_project();
+        QVERIFY(f.window->explorer->isHidden());
+
+        f.dialogs->answer_button(QMessageBox::Yes); // create the project root
+        f.dialogs->answer_text("demo");
+        f.dialogs->answer_button(QMessageBox::No); // no starter file
+        f.window->new_folder();
+
+        QCOMPARE(f.window->_current_folder, QDir(f.root()).filePath("demo"));
+        QVERIFY(!f.window->explorer->isHidden());
+        QVERIFY(!tree_of(*f.window)->isHidden());
+    }
+
     void recent_project_is_restored_data()
     {
         QTest::addColumn<QString>("content"); // %1: the project folder, %2: a file in it

@@ -220,6 +220,8 @@ void MainWindow::new_folder()
 
     _current_folder = folder;
     explorer->set_root_folder(folder);
+    // Close Project hid the pane; a new project is shown in it, as Open Folder does.
+    _show_explorer();
     terminal_panel->set_working_directory(folder);
     _write_recent_project(folder);
 

@@ -1,5 +1,7 @@
 #include "ui/explorer.h"
 
+#include "ui/glyph_button.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -18,25 +20,10 @@ const char *const MINIMIZE_GLYPH = "▁";
 const char *const MAXIMIZE_GLYPH = "▢";
 const char *const MINIMIZE_TOOLTIP = "Minimize explorer";
 const char *const MAXIMIZE_TOOLTIP = "Maximize or restore explorer";
-const char *const TITLE_BUTTON_STYLE = "border: none; min-height: 24px;";
 constexpr int TITLE_BAR_HEIGHT = 32;
-constexpr int TITLE_BUTTON_WIDTH = 32;
 
 // Size, type and date modified: the tree shows names only.
 constexpr int HIDDEN_COLUMNS[] = {1, 2, 3};
-
-QPushButton *title_button(const char *glyph, const char *tooltip, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf8(glyph), parent);
-    button->setToolTip(tooltip);
-    button->setFixedWidth(TITLE_BUTTON_WIDTH);
-    button->setStyleSheet(TITLE_BUTTON_STYLE);
-    button->setCursor(Qt::PointingHandCursor);
-    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
-    // meant for the editor into a click.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 // The form in which a row and the project folder are compared: links resolved where the disk
 // allows it, otherwise the path tidied up as text.
@@ -119,8 +106,8 @@ QWidget *FileExplorer::_build_title_bar()
     layout->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(new QLabel(TITLE_TEXT, bar));
     layout->addStretch();
-    auto *minimize = title_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, bar);
-    auto *maximize = title_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, bar);
+    auto *minimize = make_fixed_glyph_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, bar);
+    auto *maximize = make_fixed_glyph_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, bar);
     layout->addWidget(minimize);
     layout->addWidget(maximize);
     connect(minimize, &QPushButton::clicked, this, &FileExplorer::minimize_requested);

@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "ui/editor.h"
 #include "ui/explorer.h"
+#include "ui/glyph_button.h"
 #include "ui/inline_output.h"
 #include "ui/terminal.h"
 
@@ -60,13 +61,11 @@ const int WINDOW_WIDTH = 1200;
 const int WINDOW_HEIGHT = 800;
 const int AUTOSAVE_INTERVAL_MS = 10'000;
 const int EXPLORER_WIDTH = 220;
-const int GLYPH_BUTTON_WIDTH = 32;
 const int WELCOME_SPACING = 8;
 const int WELCOME_GAP = 24;
 
 const char FILE_LABEL_STYLE[] = "font-size: 12px; font-weight: bold; color: #d4d4d4;";
 const char ERROR_BADGE_STYLE[] = "font-size: 11px; font-weight: bold; color: #ff6b6b;";
-const char GLYPH_BUTTON_STYLE[] = "border: none; min-height: 24px;";
 
 struct WelcomeLine
 {
@@ -85,25 +84,6 @@ const WelcomeLine WELCOME_LINES[] = {
     {nullptr, nullptr},
     {"Enjoy using Duvo. Happy coding!", "font-size: 13px;"},
 };
-
-QPushButton *make_glyph_button(const QString &glyph, const QString &tooltip)
-{
-    auto *button = new QPushButton(glyph);
-    button->setToolTip(tooltip);
-    button->setStyleSheet(GLYPH_BUTTON_STYLE);
-    button->setCursor(Qt::PointingHandCursor);
-    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
-    // meant for the editor into a click.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-QPushButton *make_fixed_glyph_button(const QString &glyph, const QString &tooltip)
-{
-    QPushButton *button = make_glyph_button(glyph, tooltip);
-    button->setFixedWidth(GLYPH_BUTTON_WIDTH);
-    return button;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/terminal.h"
 
 #include "core/error_pattern.h"
+#include "ui/glyph_button.h"
 #include "ui/inline_output.h"
 
 #include <QDir>
@@ -25,8 +26,6 @@ const char MINIMIZE_GLYPH[] = "▁";
 const char MINIMIZE_TOOLTIP[] = "Minimize terminal";
 const char MAXIMIZE_GLYPH[] = "▢";
 const char MAXIMIZE_TOOLTIP[] = "Maximize or restore terminal";
-const char TITLE_BUTTON_STYLE[] = "border: none; min-height: 24px;";
-constexpr int TITLE_BUTTON_WIDTH = 32;
 constexpr int PANEL_MARGIN = 4;
 const char FONT_FAMILY[] = "Consolas";
 
@@ -43,19 +42,6 @@ const char START_ERROR_MESSAGE[] = "Could not run the command: %1";
 constexpr int INPUT_WRITE_WAIT_MS = 100;
 // How long the destructor waits for a killed command to be reaped.
 constexpr int KILL_WAIT_MS = 3000;
-
-QPushButton *title_button(const char *glyph, const char *tooltip, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf8(glyph), parent);
-    button->setToolTip(QString::fromLatin1(tooltip));
-    button->setFixedWidth(TITLE_BUTTON_WIDTH);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QString::fromLatin1(TITLE_BUTTON_STYLE));
-    // Title-bar buttons are for the mouse: holding the keyboard focus, they would turn a Space
-    // meant for the editor into a click.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 QTextCharFormat foreground(const QString &color)
 {
@@ -93,8 +79,8 @@ TerminalPanel::TerminalPanel(QWidget *parent) : QWidget(parent), _working_dir(QD
     title_layout->setContentsMargins(0, 0, 0, 0);
     title_layout->addWidget(new QLabel(QString::fromLatin1(TITLE), title_bar));
     title_layout->addStretch();
-    auto *minimize_button = title_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, title_bar);
-    auto *maximize_button = title_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, title_bar);
+    auto *minimize_button = make_fixed_glyph_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, title_bar);
+    auto *maximize_button = make_fixed_glyph_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, title_bar);
     title_layout->addWidget(minimize_button);
     title_layout->addWidget(maximize_button);
     connect(minimize_button, &QPushButton::clicked, this, &TerminalPanel::minimize_requested);

@@ -60,7 +60,6 @@ const QString RUNNING_PROGRAM_QUESTION
 const int WINDOW_WIDTH = 1200;
 const int WINDOW_HEIGHT = 800;
 const int AUTOSAVE_INTERVAL_MS = 10'000;
-const int EXPLORER_WIDTH = 220;
 const int WELCOME_SPACING = 8;
 const int WELCOME_GAP = 24;
 
@@ -228,7 +227,6 @@ void MainWindow::_build_layout()
     title_layout->addWidget(maximize);
 
     _output_orientation_button = make_fixed_glyph_button("⇨", "Move output to the right");
-    _output_orientation = QStringLiteral("horizontal");
     connect(_output_orientation_button, &QPushButton::clicked, this,
             &MainWindow::_toggle_output_orientation);
     title_layout->addWidget(_output_orientation_button);
@@ -252,7 +250,6 @@ void MainWindow::_build_layout()
     _main_splitter->addWidget(_editor_and_output);
     _main_splitter->setStretchFactor(0, 0);
     _main_splitter->setStretchFactor(1, 1);
-    _main_splitter->setSizes({EXPLORER_WIDTH, WINDOW_WIDTH - EXPLORER_WIDTH});
 
     setCentralWidget(_main_splitter);
 

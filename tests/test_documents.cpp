@@ -1,4 +1,5 @@
 #include "core/file_manager.h"
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor.h"
@@ -37,14 +38,6 @@ QByteArray read_bytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void put_bytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList call_kinds(const ScriptedDialogs *dialogs)
@@ -210,7 +203,7 @@ private slots:
     {
         Desk desk;
         const QString project = desk.open_project();
-        put_bytes(project + "/old.py", "print('old')\n");
+        write_bytes(project + "/old.py", "print('old')\n");
         desk.window.open_file(project + "/old.py");
         desk.type("more");
         desk.dialogs->answer_button(QMessageBox::Discard);
@@ -241,7 +234,7 @@ private slots:
         const QString taken = project + "/notes.py";
         const QString link_target = project + "/missing.py";
         if (existing == "file")
-            put_bytes(taken, "x = 1\n");
+            write_bytes(taken, "x = 1\n");
         else if (existing == "folder")
             QVERIFY(QDir().mkdir(taken));
         else
@@ -295,7 +288,7 @@ private slots:
     {
         Desk desk;
         const QString project = desk.open_project();
-        put_bytes(project + "/blocker", "not a folder\n");
+        write_bytes(project + "/blocker", "not a folder\n");
         desk.type("unsaved");
         desk.dialogs->answer_button(QMessageBox::Discard);
         desk.dialogs->answer_text("blocker/app.py");
@@ -355,7 +348,7 @@ private slots:
         QFETCH(QString, route);
         Desk desk;
         const QString path = desk.home.file("app.py");
-        put_bytes(path, "x = 1\n");
+        write_bytes(path, "x = 1\n");
         desk.window.show();
         desk.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
@@ -379,7 +372,7 @@ private slots:
     {
         Desk desk;
         const QString path = desk.home.file("crlf.py");
-        put_bytes(path, "a = 1\r\nb = 2\rc = 3\r\n");
+        write_bytes(path, "a = 1\r\nb = 2\rc = 3\r\n");
         desk.type("typed before");
         QVERIFY(desk.window.editor->document()->isUndoAvailable());
 
@@ -401,10 +394,10 @@ private slots:
     {
         Desk desk;
         const QString path = desk.home.file("again.py");
-        put_bytes(path, "first\n");
+        write_bytes(path, "first\n");
         desk.window.open_file(path);
         desk.type("edit ");
-        put_bytes(path, "second\n");
+        write_bytes(path, "second\n");
 
         desk.window.open_file(path);
 
@@ -426,8 +419,8 @@ private slots:
         QFETCH(QString, operation);
         Desk desk;
         const QString project = desk.open_project();
-        put_bytes(project + "/before.py", "x = 1\n");
-        put_bytes(project + "/after.py", "y = 2\n");
+        write_bytes(project + "/before.py", "x = 1\n");
+        write_bytes(project + "/after.py", "y = 2\n");
         desk.window.open_file(project + "/before.py");
 
         QList<std::optional<QString>> checked_for;
@@ -464,7 +457,7 @@ private slots:
         if (bytes == "<folder>")
             QVERIFY(QDir().mkdir(path));
         else if (!bytes.isNull())
-            put_bytes(path, bytes);
+            write_bytes(path, bytes);
         desk.window._current_file_path = desk.home.file("previous.py");
         desk.type("previous text");
 
@@ -495,9 +488,9 @@ private slots:
         QFETCH(QByteArray, recent);
         Desk desk;
         if (!recent.isNull())
-            put_bytes(recent_project_file(), recent);
+            write_bytes(recent_project_file(), recent);
         const QString path = desk.home.file("alone.py");
-        put_bytes(path, "pass\n");
+        write_bytes(path, "pass\n");
 
         desk.window.open_file(path);
 
@@ -513,7 +506,7 @@ private slots:
         Desk desk;
         const QString project = desk.open_project("proj\u00e9");
         const QString path = project + "/caf\u00e9 \U0001F600.py";
-        put_bytes(path, "pass\n");
+        write_bytes(path, "pass\n");
 
         desk.window.open_file(path);
 
@@ -545,7 +538,7 @@ private slots:
         QFETCH(bool, opened);
         Desk desk;
         const QString path = desk.home.file("chosen.py");
-        put_bytes(path, "chosen = True\n");
+        write_bytes(path, "chosen = True\n");
         if (modified) {
             desk.type("draft");
             desk.dialogs->answer_button(QMessageBox::StandardButton(answer));
@@ -644,7 +637,7 @@ private slots:
     {
         Desk desk;
         const QString path = desk.home.file("sub/dir/x.py");
-        put_bytes(path, "x = 1\n");
+        write_bytes(path, "x = 1\n");
         desk.window.open_file(path);
         desk.type("# edited\n");
         QVERIFY(QDir(desk.home.file("sub")).removeRecursively());
@@ -660,9 +653,9 @@ private slots:
     {
         Desk desk;
         const QString path = desk.home.file("clean.py");
-        put_bytes(path, "mine\n");
+        write_bytes(path, "mine\n");
         desk.window.open_file(path);
-        put_bytes(path, "changed behind the editor's back\n");
+        write_bytes(path, "changed behind the editor's back\n");
 
         QVERIFY(desk.window.save_file());
 
@@ -711,7 +704,7 @@ private slots:
             saved = bytes;
         Desk desk;
         const QString path = desk.home.file("round.py");
-        put_bytes(path, bytes);
+        write_bytes(path, bytes);
 
         desk.window.open_file(path);
         QVERIFY(desk.dialogs->calls.isEmpty());
@@ -739,7 +732,7 @@ private slots:
         const QString kept = failure == SaveFailure::FolderIsAFile
             ? desk.home.file("docs/notes.txt")
             : desk.home.file("ro/x.py");
-        put_bytes(kept, original);
+        write_bytes(kept, original);
         QString path = kept;
         if (failure == SaveFailure::FolderIsAFile) {
             path = kept + "/x.py";
@@ -815,7 +808,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(bool, written);
         Desk desk;
-        put_bytes(desk.home.file("blocked"), "a file, not a folder\n");
+        write_bytes(desk.home.file("blocked"), "a file, not a folder\n");
         if (!file.isEmpty())
             desk.window._current_file_path
                 = file == "blocked" ? desk.home.file("blocked/a.py") : desk.home.file(file);

@@ -1,6 +1,7 @@
 #include "core/file_manager.h"
 #include "core/json_text.h"
 
+#include "support/file_bytes.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -29,22 +30,6 @@ const QByteArray EOL = "\r\n";
 const QByteArray EOL = "\n";
 #endif
 const QString STORE = QStringLiteral(".duvo_recovery");
-
-QByteArray bytes_of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 int mode_of(const QString &path)
 {
@@ -163,7 +148,7 @@ private slots:
         QFETCH(QString, text);
         QTemporaryDir dir;
         const QString path = dir.filePath("source.py");
-        put(path, bytes);
+        write_bytes(path, bytes);
         QString error;
         const std::optional<QString> read = read_file(path, &error);
         QVERIFY2(read, qPrintable(error));
@@ -193,12 +178,12 @@ private slots:
         QFETCH(int, position);
         QTemporaryDir dir;
         const QString path = dir.filePath("latin.py");
-        put(path, bytes);
+        write_bytes(path, bytes);
         QString error;
         QVERIFY(!read_file(path, &error));
         QVERIFY2(error.contains("UTF-8"), qPrintable(error));
         QVERIFY2(error.contains(QString("position %1").arg(position)), qPrintable(error));
-        QCOMPARE(bytes_of(path), bytes);
+        QCOMPARE(file_bytes(path), bytes);
     }
 
     void reading_reports_the_system_error()
@@ -218,9 +203,9 @@ private slots:
         const QString path = dir.filePath("src/pkg/deep/app.py");
         QString error;
         QVERIFY2(write_file(path, "print(1)\n", &error), qPrintable(error));
-        QCOMPARE(bytes_of(path), with_platform_eol("print(1)\n"));
+        QCOMPARE(file_bytes(path), with_platform_eol("print(1)\n"));
         QVERIFY(write_file(path, "x", &error));
-        QCOMPARE(bytes_of(path), QByteArray("x"));
+        QCOMPARE(file_bytes(path), QByteArray("x"));
         QCOMPARE(entries(QFileInfo(path).absolutePath()), QStringList {"app.py"});
     }
 
@@ -243,22 +228,22 @@ private slots:
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath("round.py");
-        put(path, with_platform_eol(bytes));
+        write_bytes(path, with_platform_eol(bytes));
         const std::optional<QString> text = read_file(path);
         QVERIFY(text);
         QVERIFY(write_file(path, *text));
-        QCOMPARE(bytes_of(path), with_platform_eol(bytes));
+        QCOMPARE(file_bytes(path), with_platform_eol(bytes));
     }
 
     void saving_writes_the_platform_line_separator()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("crlf.py");
-        put(path, "a\r\nb\rc\n");
+        write_bytes(path, "a\r\nb\rc\n");
         const std::optional<QString> text = read_file(path);
         QVERIFY(text);
         QVERIFY(write_file(path, *text));
-        QCOMPARE(bytes_of(path), "a" + EOL + "b" + EOL + "c" + EOL);
+        QCOMPARE(file_bytes(path), "a" + EOL + "b" + EOL + "c" + EOL);
     }
 
     void writing_fails_in_the_way_data()
@@ -277,13 +262,13 @@ private slots:
         QFETCH(QString, blocker);
         QFETCH(QString, target);
         QTemporaryDir dir;
-        put(dir.filePath(blocker), "keep");
+        write_bytes(dir.filePath(blocker), "keep");
         const QStringList before = entries(dir.path());
         QString error;
         QVERIFY(!write_file(dir.filePath(target), "new", &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(entries(dir.path()), before);
-        QCOMPARE(bytes_of(dir.filePath(blocker)), QByteArray("keep"));
+        QCOMPARE(file_bytes(dir.filePath(blocker)), QByteArray("keep"));
     }
 
     void a_failed_save_keeps_the_old_file_data()
@@ -309,7 +294,7 @@ private slots:
         const QString folder = dir.filePath("project");
         const QString path = folder + "/app.py";
         const QByteArray original = "\xef\xbb\xbf# keep me\r\n" + QByteArray(8192, 'x') + "\r\n";
-        put(path, original);
+        write_bytes(path, original);
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
         QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(file_mode)), 0);
         QCOMPARE(chmod(QFile::encodeName(folder).constData(), mode_t(folder_mode)), 0);
@@ -320,7 +305,7 @@ private slots:
         QVERIFY2(write.ready, "the child could not restrict itself");
         QVERIFY(!write.ok);
         QVERIFY2(write.error.contains(error), qPrintable(write.error));
-        QCOMPARE(bytes_of(path), original);
+        QCOMPARE(file_bytes(path), original);
         QCOMPARE(entries(folder), QStringList {"app.py"});
         QCOMPARE(mode_of(path), file_mode);
     }
@@ -337,10 +322,10 @@ private slots:
         QFETCH(int, mode);
         QTemporaryDir dir;
         const QString path = dir.filePath("run.py");
-        put(path, "old\n");
+        write_bytes(path, "old\n");
         QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         QVERIFY(write_file(path, "new\n"));
-        QCOMPARE(bytes_of(path), with_platform_eol("new\n"));
+        QCOMPARE(file_bytes(path), with_platform_eol("new\n"));
         QCOMPARE(mode_of(path), mode);
     }
 
@@ -372,7 +357,7 @@ private slots:
         QFETCH(QString, link_target);
         QFETCH(QString, real_file);
         QTemporaryDir dir;
-        put(dir.filePath("elsewhere/real.py"), "old\n");
+        write_bytes(dir.filePath("elsewhere/real.py"), "old\n");
         QDir().mkpath(dir.filePath("project"));
         QVERIFY(QFile::link("../elsewhere/real.py", dir.filePath("project/hop.py")));
         const QString target
@@ -385,7 +370,7 @@ private slots:
         QVERIFY(QFileInfo(link).isSymbolicLink());
         QCOMPARE(QFile::symLinkTarget(link),
                  QFileInfo(dir.filePath("project"), target).absoluteFilePath());
-        QCOMPARE(bytes_of(dir.filePath(real_file)), with_platform_eol("new\n"));
+        QCOMPARE(file_bytes(dir.filePath(real_file)), with_platform_eol("new\n"));
         QCOMPARE(read_file(link).value_or(QString()), QString("new\n"));
     }
 
@@ -416,7 +401,7 @@ private slots:
     void a_store_that_cannot_be_created_fails_everywhere()
     {
         TempHome home;
-        put(home.file(STORE), "in the way");
+        write_bytes(home.file(STORE), "in the way");
         QString error;
         QVERIFY(!_recovery_dir(&error));
         QCOMPARE(error, QString("Not a directory"));
@@ -427,7 +412,7 @@ private slots:
         QVERIFY(!read_recovery(QString(40, u'a')));
         QVERIFY(!remove_recovery(QString(40, u'a')));
         QVERIFY(!remove_recovery_for_path("/p/a.py"));
-        QCOMPARE(bytes_of(home.file(STORE)), QByteArray("in the way"));
+        QCOMPARE(file_bytes(home.file(STORE)), QByteArray("in the way"));
     }
 
     void key_sources_data()
@@ -555,8 +540,8 @@ private slots:
         QVERIFY(recovery_key_source(original, reading).startsWith(owner + "::"));
 
         const QString content_file = store_path(*key + ".py");
-        QCOMPARE(bytes_of(content_file), with_platform_eol(text.toUtf8()));
-        const QByteArray meta = bytes_of(store_path(*key + ".json"));
+        QCOMPARE(file_bytes(content_file), with_platform_eol(text.toUtf8()));
+        const QByteArray meta = file_bytes(store_path(*key + ".json"));
         const QByteArray head = "{\"key\": \"" + key->toLatin1()
             + "\", \"original_path\": " + path_json + ", \"timestamp\": ";
         const QByteArray tail = R"(, "content_file": )" + json_string_text(content_file) + "}";
@@ -627,26 +612,26 @@ private slots:
         TempHome home;
         const std::optional<QString> key = write_recovery(QString("/p/a.py"), "text");
         QVERIFY(key);
-        put(home.file(STORE + u'/' + name), bytes);
+        write_bytes(home.file(STORE + u'/' + name), bytes);
         const std::optional<QList<RecoveryMeta>> records = list_recoveries();
         QVERIFY(records);
         QCOMPARE(records->size(), 1);
         QCOMPARE(records->first().key(), *key);
-        QCOMPARE(bytes_of(home.file(STORE + u'/' + name)), bytes);
+        QCOMPARE(file_bytes(home.file(STORE + u'/' + name)), bytes);
         QVERIFY(remove_recovery_for_path("/p/a.py"));
-        QCOMPARE(bytes_of(home.file(STORE + u'/' + name)), bytes);
+        QCOMPARE(file_bytes(home.file(STORE + u'/' + name)), bytes);
     }
 
     void listing_is_newest_first_and_stable()
     {
         TempHome home;
         const QString store = *_recovery_dir();
-        put(store + "/a.json", R"({"key": "a", "timestamp": 5})");
-        put(store + "/b.json", R"({"key": "b"})");
-        put(store + "/c.json", R"({"key": "c", "timestamp": 10.5})");
-        put(store + "/d.json", R"({"key": "d", "timestamp": "late"})");
-        put(store + "/e.json", R"({"extra": [1, 2], "timestamp": 5, "key": "e"})");
-        put(store + "/f.json", R"({"key": "f", "timestamp": null})");
+        write_bytes(store + "/a.json", R"({"key": "a", "timestamp": 5})");
+        write_bytes(store + "/b.json", R"({"key": "b"})");
+        write_bytes(store + "/c.json", R"({"key": "c", "timestamp": 10.5})");
+        write_bytes(store + "/d.json", R"({"key": "d", "timestamp": "late"})");
+        write_bytes(store + "/e.json", R"({"extra": [1, 2], "timestamp": 5, "key": "e"})");
+        write_bytes(store + "/f.json", R"({"key": "f", "timestamp": null})");
         const std::optional<QString> fresh = write_recovery(QString("/p/a.py"), "text");
         QVERIFY(fresh);
 
@@ -722,11 +707,11 @@ private slots:
         const QString key = QString(40, u'c');
         const QString content_file = home.file("elsewhere/snapshot.py");
         if (!content.isEmpty())
-            put(content_file, content);
+            write_bytes(content_file, content);
         if (!meta.isEmpty())
-            put(*_recovery_dir() + "/" + key + ".json",
-                meta.replace("CONTENT", content_file.toUtf8()));
-        put(*_recovery_dir() + "/" + key + ".py", "never read");
+            write_bytes(*_recovery_dir() + "/" + key + ".json",
+                        meta.replace("CONTENT", content_file.toUtf8()));
+        write_bytes(*_recovery_dir() + "/" + key + ".py", "never read");
 
         const std::optional<RecoveredText> back = read_recovery(key);
         QVERIFY(back);
@@ -753,15 +738,15 @@ private slots:
     void a_key_never_reaches_out_of_the_store()
     {
         TempHome home;
-        put(home.file("victim.json"), "{}");
-        put(home.file("victim.py"), "mine");
+        write_bytes(home.file("victim.json"), "{}");
+        write_bytes(home.file("victim.py"), "mine");
         const QString store = *_recovery_dir();
-        put(store + "/evil.json",
-            R"({"key": "../victim", "original_path": "/p/a.py", "timestamp": 1.0})");
+        write_bytes(store + "/evil.json",
+                    R"({"key": "../victim", "original_path": "/p/a.py", "timestamp": 1.0})");
         QVERIFY(remove_recovery("../victim"));
         QVERIFY(remove_recovery_for_path("/p/a.py"));
-        QCOMPARE(bytes_of(home.file("victim.py")), QByteArray("mine"));
-        QCOMPARE(bytes_of(home.file("victim.json")), QByteArray("{}"));
+        QCOMPARE(file_bytes(home.file("victim.py")), QByteArray("mine"));
+        QCOMPARE(file_bytes(home.file("victim.json")), QByteArray("{}"));
         QCOMPARE(read_recovery("../victim")->content, QString());
     }
 
@@ -776,8 +761,8 @@ private slots:
             other_keys += write_recovery(path, "other").value_or(QString());
         other_keys += write_recovery(std::nullopt, "unsaved").value_or(QString());
         const QString store = *_recovery_dir();
-        put(store + "/nokey.json", R"({"original_path": "/p/a.py", "timestamp": 3.0})");
-        put(store + "/numberkey.json", R"({"key": 7, "original_path": "/p/a.py"})");
+        write_bytes(store + "/nokey.json", R"({"original_path": "/p/a.py", "timestamp": 3.0})");
+        write_bytes(store + "/numberkey.json", R"({"key": 7, "original_path": "/p/a.py"})");
 
         QVERIFY(remove_recovery_for_path("/p/a.py"));
         for (const QString &key : {*first, *second}) {

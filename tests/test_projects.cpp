@@ -1,4 +1,5 @@
 #include "core/file_manager.h"
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor.h"
@@ -26,21 +27,6 @@ const QString ROOT_QUESTION = "Duvo wants to create a project folder in your hom
                               "\n\nAllow it?";
 const QString STARTER_QUESTION
     = "Project folder created at:\n%1\n\nCreate a starter .py file in it now?";
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray project_json(const QString &project)
 {

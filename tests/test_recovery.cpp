@@ -1,4 +1,5 @@
 #include "core/file_manager.h"
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor.h"
@@ -27,22 +28,6 @@ constexpr int TIMEOUT_MS = 30000;
 QString question_for(const QString &path)
 {
     return "Recovered unsaved work found for: " + path + "\nRestore it?";
-}
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // A snapshot taken a moment after the one before, so the listing has them in writing order.

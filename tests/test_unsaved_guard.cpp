@@ -1,3 +1,4 @@
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor.h"
@@ -23,21 +24,6 @@ const QString EDIT = "edited = 1\n";
 enum class Road { DoubleClick, CloseProject, StarterFile };
 // How the document stands when the road is taken, and what the user answers.
 enum class Answer { Unmodified, Cancel, Discard, Save };
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 
 int unsaved_questions(const ScriptedDialogs *dialogs)
 {

@@ -336,6 +336,15 @@ Node *Parser::set_context(Node *node, Context ctx)
     return node;
 }
 
+int Parser::error_line_cap(int line) const
+{
+    // Offsets are capped to the error line's length plus one. The interpreter takes the line
+    // from its tokenizer's buffer, line break included, when the tokenizer is on that line,
+    // and from the source without the line break otherwise.
+    int tokenizer_line = _tokens[size_t(std::max(_fill - 1, 0))].end_line;
+    return line_length(line) + (tokenizer_line <= line ? 1 : 0);
+}
+
 int Parser::line_length(int line) const
 {
     if (line < 1 || line > int(_line_starts.size()))
@@ -360,8 +369,7 @@ void Parser::raise_location(LexError::Kind kind, const QString &message, int lin
         end_line = last.end_line;
     if (end_col_offset == CURRENT_POS)
         end_col_offset = last.after_col;
-    // The interpreter measures against the error line without its line break, plus one.
-    int cap = line_length(line);
+    int cap = error_line_cap(line);
     col_offset = std::min(col_offset, cap);
     if (col_offset < 0)
         col_offset = 0;
@@ -416,7 +424,7 @@ void Parser::raise_last_token(LexError::Kind kind, const QString &message)
     else
         col_offset = t.col + 1;
     int end_col_offset = t.end_col != -1 ? t.end_col + 1 : -1;
-    int cap = line_length(t.line);
+    int cap = error_line_cap(t.line);
     col_offset = std::min(col_offset, cap);
     if (end_col_offset > 0)
         end_col_offset = std::min(end_col_offset, cap);
@@ -547,6 +555,9 @@ Node *Parser::run()
     _depth = 0;
     _scratch.clear();
     _diag = true;
+    _memo[0].assign(_tokens.size(), Memo());
+    _memo[1].assign(_tokens.size(), Memo());
+    _memo_enabled = true;
     try {
         file();
         generic_error(last_token_index);

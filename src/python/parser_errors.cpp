@@ -127,10 +127,21 @@ void Parser::invalid_expression(Node *a, int start)
 {
     // Two expressions side by side inside brackets: a missing comma.
     const LexToken &first = tok(start);
-    bool name_string = first.type == Tok::NAME
-        && (type_at_index(start + 1) == Tok::STRING
-            || type_at_index(start + 1) == Tok::FSTRING_START);
-    bool soft_keyword = first.type == Tok::NAME && first.keyword >= FIRST_SOFT_KEYWORD;
+    bool plain_name = first.type == Tok::NAME
+        && (first.keyword == Kw::None_ || first.keyword >= FIRST_SOFT_KEYWORD);
+    bool name_string = plain_name && type_at_index(start + 1) == Tok::STRING;
+    // The interpreter compares only as many characters as the name has, so any prefix of a
+    // soft keyword ("c", "ma", "t", ...) counts as one here.
+    bool soft_keyword = false;
+    if (first.type == Tok::NAME) {
+        QStringView name = text_of(first);
+        for (const char16_t *keyword : {u"_", u"case", u"match", u"type"}) {
+            if (QStringView(keyword).startsWith(name)) {
+                soft_keyword = true;
+                break;
+            }
+        }
+    }
     if (!name_string && !soft_keyword && can_start_plain_expression()) {
         Speculation s(*this);
         bool diag = _diag;
@@ -322,16 +333,11 @@ void Parser::invalid_assignment(Node *, int start, Tok)
         _pos = start;
         Node *a = star_named_expression();
         if (accept(Tok::COMMA)) {
+            // Any number of comma-separated groups, one right after the other.
             while (can_start_expression()) {
-                int before = _pos;
-                try {
-                    star_named_expression();
-                } catch (const Fail &) {
-                    _pos = before;
+                if (!attempt([&] { star_named_expression(); }))
                     break;
-                }
-                if (!accept(Tok::COMMA))
-                    break;
+                accept(Tok::COMMA);
             }
             if (accept(Tok::COLON)) {
                 expression();
@@ -591,8 +597,7 @@ void Parser::invalid_arithmetic_check(Tok op)
         const LexToken &t = tok(not_token);
         raise_at(QStringLiteral("'not' after an operator must be parenthesized"), t.line, t.col,
                  operand->end_line, operand->end_column);
-    } catch (const Fail &) {
-    }
+    } catch (const Fail &) { }
 }
 
 void Parser::invalid_for_target_check()
@@ -601,8 +606,7 @@ void Parser::invalid_for_target_check()
     try {
         Node *targets = star_expressions();
         raise_invalid_target(TargetsType::For, targets);
-    } catch (const Fail &) {
-    }
+    } catch (const Fail &) { }
 }
 
 void Parser::invalid_for_if_clause_check()
@@ -612,16 +616,14 @@ void Parser::invalid_for_if_clause_check()
     try {
         bitwise_or();
         while (at(Tok::COMMA) && attempt([&] {
-            advance();
-            bitwise_or();
-        })) {
-        }
+                   advance();
+                   bitwise_or();
+               })) { }
         accept(Tok::COMMA);
         if (!at_kw(Kw::In))
             raise_last_token(LexError::Kind::Syntax,
                              QStringLiteral("'in' expected after for-loop variables"));
-    } catch (const Fail &) {
-    }
+    } catch (const Fail &) { }
 }
 
 void Parser::raise_token_starting_from(int index, const QString &message)
@@ -630,15 +632,420 @@ void Parser::raise_token_starting_from(int index, const QString &message)
     raise_at(message, t.line, t.col, -5, -5);
 }
 
-void Parser::invalid_replacement_field_start(int open)
+// --- the parameter-list mistakes of the second pass -----------------------------------------
+
+bool Parser::spec_param(bool lambda, Node **out)
 {
-    (void)open;
+    return attempt([&] {
+        Node *p = param(lambda, false);
+        if (out)
+            *out = p;
+    });
 }
 
-void Parser::invalid_replacement_field_end(int open, Node *value)
+bool Parser::spec_default()
 {
-    (void)open;
-    (void)value;
+    return attempt([&] {
+        if (_diag && at(Tok::EQUAL) && (type_at(1) == Tok::RPAR || type_at(1) == Tok::COMMA))
+            raise_token(_pos, QStringLiteral("expected default value expression"));
+        expect(Tok::EQUAL);
+        expression();
+    });
+}
+
+// A parameter followed by a comma or, without consuming it, the end of the list.
+bool Parser::spec_param_end(Tok closing)
+{
+    if (accept(Tok::COMMA))
+        return true;
+    return at(closing);
+}
+
+bool Parser::spec_param_no_default(bool lambda, Tok closing, Node **out)
+{
+    return attempt([&] {
+        if (!spec_param(lambda, out) || !spec_param_end(closing))
+            fail();
+    });
+}
+
+bool Parser::spec_param_with_default(bool lambda, Tok closing)
+{
+    return attempt([&] {
+        if (!spec_param(lambda, nullptr) || !spec_default() || !spec_param_end(closing))
+            fail();
+    });
+}
+
+bool Parser::spec_param_maybe_default(bool lambda, Tok closing)
+{
+    return attempt([&] {
+        if (!spec_param(lambda, nullptr))
+            fail();
+        spec_default();
+        if (!spec_param_end(closing))
+            fail();
+    });
+}
+
+bool Parser::spec_slash(bool lambda, Tok closing, bool with_default)
+{
+    return attempt([&] {
+        int no_default = 0;
+        while (spec_param_no_default(lambda, closing, nullptr))
+            ++no_default;
+        int with = 0;
+        if (with_default) {
+            while (spec_param_with_default(lambda, closing))
+                ++with;
+            if (with == 0)
+                fail();
+        } else if (no_default == 0) {
+            fail();
+        }
+        expect(Tok::SLASH);
+        if (!spec_param_end(closing))
+            fail();
+    });
+}
+
+void Parser::invalid_parameters(bool lambda, Tok closing)
+{
+    Speculation s(*this);
+    const int start = _pos;
+    if (at(Tok::SLASH) && type_at(1) == Tok::COMMA)
+        raise_token(_pos, QStringLiteral("at least one argument must precede /"));
+    _pos = start;
+    if (spec_slash(lambda, closing, false) || spec_slash(lambda, closing, true)) {
+        while (spec_param_maybe_default(lambda, closing)) { }
+        if (at(Tok::SLASH))
+            raise_token(_pos, QStringLiteral("/ may appear only once"));
+    }
+    _pos = start;
+    {
+        spec_slash(lambda, closing, false);
+        while (spec_param_no_default(lambda, closing, nullptr)) { }
+        bool helper = spec_slash(lambda, closing, true);
+        if (!helper) {
+            while (spec_param_with_default(lambda, closing))
+                helper = true;
+        }
+        Node *bad = nullptr;
+        if (helper && spec_param_no_default(lambda, closing, &bad))
+            raise_node(bad,
+                       QStringLiteral("parameter without a default follows parameter with a "
+                                      "default"));
+    }
+    _pos = start;
+    {
+        while (spec_param_no_default(lambda, closing, nullptr)) { }
+        if (at(Tok::LPAR)) {
+            int open = advance();
+            int count = 0;
+            if (lambda) {
+                while (spec_param(true, nullptr)) {
+                    ++count;
+                    if (!at(Tok::COMMA) || !at_name_at(1))
+                        break;
+                    advance();
+                }
+            } else {
+                while (spec_param_no_default(false, Tok::RPAR, nullptr))
+                    ++count;
+            }
+            accept(Tok::COMMA);
+            if (count > 0 && at(Tok::RPAR))
+                raise_token_range(open, _pos,
+                                  lambda ? QStringLiteral("Lambda expression parameters cannot be "
+                                                          "parenthesized")
+                                         : QStringLiteral("Function parameters cannot be "
+                                                          "parenthesized"));
+        }
+    }
+    _pos = start;
+    {
+        if (!spec_slash(lambda, closing, false))
+            spec_slash(lambda, closing, true);
+        while (spec_param_maybe_default(lambda, closing)) { }
+        if (accept(Tok::STAR)
+            && (accept(Tok::COMMA) || spec_param_no_default(lambda, closing, nullptr))) {
+            while (spec_param_maybe_default(lambda, closing)) { }
+            if (at(Tok::SLASH))
+                raise_token(_pos, QStringLiteral("/ must be ahead of *"));
+        }
+    }
+    _pos = start;
+    {
+        int count = 0;
+        while (spec_param_maybe_default(lambda, closing))
+            ++count;
+        if (count > 0 && accept(Tok::SLASH) && at(Tok::STAR))
+            raise_token(_pos, QStringLiteral("expected comma between / and *"));
+    }
+}
+
+void Parser::invalid_star_etc(bool lambda, Tok closing)
+{
+    Speculation s(*this);
+    const int star = _pos;
+    advance();
+    if (at(closing) || (at(Tok::COMMA) && (type_at(1) == closing || type_at(1) == Tok::DOUBLESTAR)))
+        raise_token(star, QStringLiteral("named arguments must follow bare *"));
+    if (spec_param(lambda, nullptr) && at(Tok::EQUAL))
+        raise_token(_pos, QStringLiteral("var-positional argument cannot have default value"));
+    _pos = star + 1;
+    if (accept(Tok::COMMA) || spec_param_no_default(lambda, closing, nullptr)) {
+        while (spec_param_maybe_default(lambda, closing)) { }
+        if (at(Tok::STAR)) {
+            int again = _pos;
+            advance();
+            if (accept(Tok::COMMA) || spec_param_no_default(lambda, closing, nullptr))
+                raise_token(again, QStringLiteral("* argument may appear only once"));
+        }
+    }
+}
+
+void Parser::invalid_kwds(bool lambda)
+{
+    Speculation s(*this);
+    advance();
+    if (!spec_param(lambda, nullptr))
+        return;
+    if (at(Tok::EQUAL))
+        raise_token(_pos, QStringLiteral("var-keyword argument cannot have default value"));
+    if (!accept(Tok::COMMA))
+        return;
+    Node *after = nullptr;
+    if (spec_param(lambda, &after))
+        raise_node(after, QStringLiteral("arguments cannot follow var-keyword argument"));
+    if (at(Tok::STAR) || at(Tok::DOUBLESTAR) || at(Tok::SLASH))
+        raise_token(_pos, QStringLiteral("arguments cannot follow var-keyword argument"));
+}
+
+// --- displays, comprehensions, starred expressions and f-strings -----------------------------
+
+Node *Parser::starred_expression()
+{
+    // `'*' expression`, with the second pass's messages for what cannot follow the star.
+    int start = _pos;
+    if (_diag)
+        invalid_starred_expression();
+    advance();
+    Node *value;
+    try {
+        value = expression();
+    } catch (const Fail &) {
+        if (_diag)
+            raise_last_token(LexError::Kind::Syntax, QStringLiteral("Invalid star expression"));
+        throw;
+    }
+    Node *starred = make(NodeKind::Starred, start);
+    set(starred, fields::Starred::Value, value);
+    starred->ctx = Context::Load;
+    return starred;
+}
+
+void Parser::invalid_comprehension(int open)
+{
+    Speculation s(*this);
+    _pos = open + 1;
+    auto at_for = [&] { return at_kw(Kw::For) || (at_kw(Kw::Async) && at_kw_at(1, Kw::For)); };
+    if (at(Tok::STAR)) {
+        try {
+            Node *a = starred_expression();
+            if (at_for()) {
+                Node *holder = make_span(NodeKind::GeneratorExp, 0, 0, 0, 0);
+                comprehension_clauses(holder, fields::ListComp::Generators);
+                raise_node(a, QStringLiteral("iterable unpacking cannot be used in comprehension"));
+            }
+        } catch (const Fail &) { }
+    }
+    if (tok(open).type == Tok::LPAR)
+        return;
+    _pos = open + 1;
+    try {
+        Node *a = star_named_expression();
+        if (!at(Tok::COMMA))
+            return;
+        int comma = advance();
+        Node *last = nullptr;
+        if (!at_for()) {
+            int m = mark();
+            star_named_expressions(m);
+            last = _scratch.back();
+            _scratch.resize(size_t(m));
+        }
+        if (!at_for())
+            return;
+        Node *holder = make_span(NodeKind::GeneratorExp, 0, 0, 0, 0);
+        comprehension_clauses(holder, fields::ListComp::Generators);
+        const QString message
+            = QStringLiteral("did you forget parentheses around the comprehension target?");
+        if (last)
+            raise_range(a, last, message);
+        const LexToken &c = tok(comma);
+        raise_at(message, a->line, a->column, c.end_line, c.end_col);
+    } catch (const Fail &) { }
+}
+
+void Parser::invalid_dict_comprehension(int open)
+{
+    Speculation s(*this);
+    _pos = open + 1;
+    if (!at(Tok::DOUBLESTAR))
+        return;
+    try {
+        int star = advance();
+        bitwise_or();
+        Node *holder = make_span(NodeKind::GeneratorExp, 0, 0, 0, 0);
+        comprehension_clauses(holder, fields::ListComp::Generators);
+        if (at(Tok::RBRACE))
+            raise_token(star,
+                        QStringLiteral("dict unpacking cannot be used in dict comprehension"));
+    } catch (const Fail &) { }
+}
+
+void Parser::invalid_group(int open)
+{
+    Speculation s(*this);
+    _pos = open + 1;
+    if (at(Tok::STAR)) {
+        try {
+            Node *a = starred_expression();
+            if (at(Tok::RPAR))
+                raise_node(a, QStringLiteral("cannot use starred expression here"));
+        } catch (const Fail &) { }
+    } else if (at(Tok::DOUBLESTAR)) {
+        try {
+            int star = advance();
+            expression();
+            if (at(Tok::RPAR))
+                raise_token(star, QStringLiteral("cannot use double starred expression here"));
+        } catch (const Fail &) { }
+    }
+}
+
+void Parser::invalid_double_starred_kvpairs(int after_brace)
+{
+    Speculation s(*this);
+    auto kvpair = [&] {
+        if (accept(Tok::DOUBLESTAR)) {
+            bitwise_or();
+            return;
+        }
+        expression();
+        expect(Tok::COLON);
+        expression();
+    };
+    // The value part of a pair that went wrong: a star, or nothing before '}' or ','.
+    auto bad_value = [&](bool key_alone_is_error) {
+        int key_start = _pos;
+        Node *key = nullptr;
+        if (!attempt([&] { key = expression(); }))
+            return;
+        if (!at(Tok::COLON)) {
+            if (key_alone_is_error)
+                raise_at(QStringLiteral("':' expected after dictionary key"), key->line,
+                         key->end_column - 1, key->end_line, -1);
+            return;
+        }
+        int colon = advance();
+        if (at(Tok::STAR)) {
+            int star = _pos;
+            if (attempt([&] {
+                    advance();
+                    bitwise_or();
+                }))
+                raise_token_starting_from(star,
+                                          QStringLiteral("cannot use a starred expression in "
+                                                         "a dictionary value"));
+            return;
+        }
+        if (at(Tok::RBRACE) || at(Tok::COMMA))
+            raise_token(colon, QStringLiteral("expression expected after dictionary key and ':'"));
+        (void)key_start;
+    };
+    _pos = after_brace;
+    if (attempt(kvpair)) {
+        while (at(Tok::COMMA) && attempt([&] {
+                   advance();
+                   kvpair();
+               })) { }
+        if (accept(Tok::COMMA))
+            bad_value(true);
+    }
+    _pos = after_brace;
+    bad_value(false);
+}
+
+void Parser::invalid_replacement_field(int open)
+{
+    Speculation s(*this);
+    _pos = open + 1;
+    auto next_token_error
+        = [&](const char *message) { raise_token(_pos, QString::fromLatin1(message)); };
+    switch (type()) {
+    case Tok::EQUAL:
+        raise_token(_pos, QStringLiteral("f-string: valid expression required before '='"));
+    case Tok::EXCLAMATION:
+        raise_token(_pos, QStringLiteral("f-string: valid expression required before '!'"));
+    case Tok::COLON:
+        raise_token(_pos, QStringLiteral("f-string: valid expression required before ':'"));
+    case Tok::RBRACE:
+        raise_token(_pos, QStringLiteral("f-string: valid expression required before '}'"));
+    default:
+        break;
+    }
+    int expr_start = _pos;
+    if (!attempt([&] { at_kw(Kw::Yield) ? yield_expr() : star_expressions(); })) {
+        _pos = expr_start;
+        next_token_error("f-string: expecting a valid expression after '{'");
+    }
+    int after_expr = _pos;
+    Tok t = type();
+    if (t != Tok::EQUAL && t != Tok::EXCLAMATION && t != Tok::COLON && t != Tok::RBRACE)
+        next_token_error("f-string: expecting '=', or '!', or ':', or '}'");
+    if (t == Tok::EQUAL) {
+        advance();
+        Tok u = type();
+        if (u != Tok::EXCLAMATION && u != Tok::COLON && u != Tok::RBRACE)
+            next_token_error("f-string: expecting '!', or ':', or '}'");
+    }
+    int before_conversion = _pos;
+    if (at(Tok::EXCLAMATION)) {
+        advance();
+        if (at(Tok::COLON) || at(Tok::RBRACE))
+            next_token_error("f-string: missing conversion character");
+        if (!at_name())
+            next_token_error("f-string: invalid conversion character");
+    }
+    _pos = before_conversion;
+    if (at(Tok::EXCLAMATION) && at_name_at(1)) {
+        advance();
+        advance();
+    }
+    if (!at(Tok::COLON) && !at(Tok::RBRACE))
+        next_token_error("f-string: expecting ':' or '}'");
+    if (at(Tok::COLON)) {
+        advance();
+        for (;;) {
+            if (at(Tok::FSTRING_MIDDLE)) {
+                advance();
+                continue;
+            }
+            if (at(Tok::LBRACE) && attempt([&] {
+                    std::vector<Piece> pieces;
+                    fstring_replacement_field(pieces, true);
+                }))
+                continue;
+            break;
+        }
+        if (!at(Tok::RBRACE))
+            next_token_error("f-string: expecting '}', or format specs");
+    }
+    if (!at(Tok::RBRACE))
+        next_token_error("f-string: expecting '}'");
+    (void)after_expr;
 }
 
 } // namespace python::detail

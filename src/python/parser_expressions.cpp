@@ -227,6 +227,29 @@ Node *Parser::expression()
 {
     DepthGuard guard(*this);
     int start = _pos;
+    if (_memo_enabled) {
+        // The second pass tries many rules at the same place; an expression is read once.
+        Memo &memo = _memo[_diag ? 1 : 0][size_t(start)];
+        if (memo.state == Memo::Parsed) {
+            _pos = memo.end;
+            return memo.node;
+        }
+        if (memo.state == Memo::Failed)
+            fail();
+        try {
+            Node *node = expression_unmemoized(start);
+            memo = {Memo::Parsed, node, _pos};
+            return node;
+        } catch (const Fail &) {
+            memo = {Memo::Failed, nullptr, start};
+            throw;
+        }
+    }
+    return expression_unmemoized(start);
+}
+
+Node *Parser::expression_unmemoized(int start)
+{
     if (!_diag) {
         // A lone name or number, the commonest expression, skips the walk down the rules.
         const LexToken &t = cur();
@@ -633,12 +656,7 @@ Node *Parser::tuple_single_starred(Node *starred, int start)
 
 Node *Parser::star_expression_in_slices()
 {
-    int start = advance();
-    Node *value = expression();
-    Node *starred = make(NodeKind::Starred, start);
-    set(starred, fields::Starred::Value, value);
-    starred->ctx = Context::Load;
-    return starred;
+    return starred_expression();
 }
 
 Node *Parser::slice()
@@ -703,11 +721,30 @@ Node *Parser::atom()
     case Tok::NUMBER:
         return number();
     case Tok::LPAR:
-        return paren_atom();
     case Tok::LSQB:
-        return bracket_atom();
-    case Tok::LBRACE:
-        return brace_atom();
+    case Tok::LBRACE: {
+        if (!_diag)
+            return t.type == Tok::LPAR ? paren_atom()
+                                       : (t.type == Tok::LSQB ? bracket_atom() : brace_atom());
+        int open = _pos;
+        int scratch = mark();
+        try {
+            return t.type == Tok::LPAR ? paren_atom()
+                                       : (t.type == Tok::LSQB ? bracket_atom() : brace_atom());
+        } catch (const Fail &) {
+            _pos = open;
+            _scratch.resize(size_t(scratch));
+            Tok kind = tok(open).type;
+            if (kind == Tok::LPAR)
+                invalid_group(open);
+            if (kind == Tok::LBRACE) {
+                invalid_double_starred_kvpairs(open + 1);
+                invalid_dict_comprehension(open);
+            }
+            invalid_comprehension(open);
+            throw;
+        }
+    }
     case Tok::ELLIPSIS: {
         int index = advance();
         Node *node = make(NodeKind::Constant, index);
@@ -751,11 +788,8 @@ Node *Parser::paren_atom()
         finish(genexp, start);
         return genexp;
     }
-    if (first->kind == NodeKind::Starred) {
-        if (_diag && at(Tok::RPAR))
-            raise_node(first, QStringLiteral("cannot use starred expression here"));
+    if (first->kind == NodeKind::Starred)
         fail();
-    }
     (void)first_start;
     expect(Tok::RPAR);
     return first;
@@ -803,13 +837,8 @@ Node *Parser::brace_atom()
         is_dict = true;
         advance();
         first_value = bitwise_or();
-        if (at_kw(Kw::For) || at_kw(Kw::Async)) {
-            if (_diag)
-                raise_token_range(
-                    key_start, key_start,
-                    QStringLiteral("dict unpacking cannot be used in dict comprehension"));
+        if (at_kw(Kw::For) || at_kw(Kw::Async))
             fail();
-        }
     } else if (at(Tok::STAR) || (at_name() && type_at(1) == Tok::COLONEQUAL)) {
         is_dict = false;
         first_element = star_named_expression();
@@ -911,10 +940,9 @@ Node *Parser::for_if_clause()
     set(clause, fields::Comprehension::Iter, disjunction());
     int m = mark();
     while (at_kw(Kw::If) && attempt([&] {
-        advance();
-        push(disjunction());
-    })) {
-    }
+               advance();
+               push(disjunction());
+           })) { }
     set_list(clause, fields::Comprehension::Ifs, m);
     return clause;
 }
@@ -1051,14 +1079,7 @@ bool Parser::argument(int phase, ArgList &list)
         if (phase > 0 && _diag)
             invalid_kwarg();
         if (at(Tok::STAR) && phase < 2) {
-            if (_diag)
-                invalid_starred_expression();
-            advance();
-            Node *value = expression();
-            Node *starred = make(NodeKind::Starred, start);
-            set(starred, fields::Starred::Value, value);
-            starred->ctx = Context::Load;
-            list.positional.push_back(starred);
+            list.positional.push_back(starred_expression());
             return true;
         }
         if (phase == 0) {

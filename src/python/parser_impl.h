@@ -186,12 +186,23 @@ private:
     // --- parameters ---------------------------------------------------------------------
     Node *parameters(bool lambda, Tok closing);
     Node *param(bool lambda, bool star_annotation);
+    bool spec_param(bool lambda, Node **out);
+    bool spec_default();
+    bool spec_param_end(Tok closing);
+    bool spec_param_no_default(bool lambda, Tok closing, Node **out);
+    bool spec_param_with_default(bool lambda, Tok closing);
+    bool spec_param_maybe_default(bool lambda, Tok closing);
+    bool spec_slash(bool lambda, Tok closing, bool with_default);
+    void invalid_parameters(bool lambda, Tok closing);
+    void invalid_star_etc(bool lambda, Tok closing);
+    void invalid_kwds(bool lambda);
 
     // --- expressions --------------------------------------------------------------------
     bool can_start_expression();
     Node *tuple_of(int start, int scratch_mark, Context ctx);
     Node *expressions();
     Node *expression();
+    Node *expression_unmemoized(int start);
     Node *expression_without_invalid();
     Node *yield_expr();
     Node *star_expressions();
@@ -253,6 +264,7 @@ private:
     Node *strings();
     void fstring(std::vector<Piece> &values);
     void fstring_replacement_field(std::vector<Piece> &values, bool raw);
+    void fstring_replacement_field_body(std::vector<Piece> &values, bool raw);
     std::vector<Node *> merge_constants(const std::vector<Piece> &values);
     bool is_empty_string_token(int index);
     void check_string_token(int index, bool &is_bytes);
@@ -301,6 +313,7 @@ private:
     void generic_error(int last_token_index);
     void check_rest_of_source();
     int line_length(int line) const;
+    int error_line_cap(int line) const;
 
     // --- the mistakes the second pass reports -------------------------------------------
     void invalid_expression(Node *body, int start);
@@ -318,8 +331,12 @@ private:
     void invalid_assignment(Node *first, int start, Tok op);
     void invalid_arithmetic_check(Tok op);
     void invalid_for_if_clause_check();
-    void invalid_replacement_field_start(int open);
-    void invalid_replacement_field_end(int open, Node *value);
+    Node *starred_expression();
+    void invalid_comprehension(int open);
+    void invalid_group(int open);
+    void invalid_dict_comprehension(int open);
+    void invalid_double_starred_kvpairs(int after_brace);
+    void invalid_replacement_field(int open);
     const Node *invalid_target(TargetsType type, const Node *node);
     static bool is_augassign_token(Tok t);
     static const char *expr_name(const Node *node);
@@ -351,6 +368,17 @@ private:
     RaisedError _error;
     QString _pending_fstring_error;
     const Prefetched *_prefetched = nullptr;
+    struct Memo
+    {
+        enum State : unsigned char { Unknown, Parsed, Failed };
+        State state = Unknown;
+        Node *node = nullptr;
+        int end = 0;
+    };
+    // Expressions already read in the second pass, by start token, without and with the
+    // second pass's rules.
+    std::vector<Memo> _memo[2];
+    bool _memo_enabled = false;
 };
 
 // Saves the reading position and the list under construction; restores both when it ends.

@@ -219,6 +219,8 @@ Node *Parser::assignment_or_expression()
         stmt->op = augassign_operator(next);
         return stmt;
     }
+    if (_diag)
+        invalid_assignment(first, start, next);
     Node *stmt = make(NodeKind::Expr, start);
     set(stmt, fields::Expr::Value, first);
     return stmt;
@@ -367,23 +369,23 @@ Node *Parser::import_name()
     int start = advance();
     if (_diag) {
         if (at(Tok::NEWLINE))
-            raise_token_starting_from(_pos, QStringLiteral("Expected one or more names after 'import'"));
+            raise_token_starting_from(_pos,
+                                      QStringLiteral("Expected one or more names after 'import'"));
         Speculation s(*this);
         try {
             int end_token = 0;
             dotted_name(end_token);
             while (at(Tok::COMMA) && attempt([&] {
-                advance();
-                dotted_name(end_token);
-            })) {
-            }
+                       advance();
+                       dotted_name(end_token);
+                   })) { }
             if (accept_kw(Kw::From)) {
                 dotted_name(end_token);
-                raise_token_starting_from(start, QStringLiteral("Did you mean to use 'from ... "
-                                                                "import ...' instead?"));
+                raise_token_starting_from(start,
+                                          QStringLiteral("Did you mean to use 'from ... "
+                                                         "import ...' instead?"));
             }
-        } catch (const Fail &) {
-        }
+        } catch (const Fail &) { }
     }
     int m = mark();
     for (;;) {
@@ -416,10 +418,9 @@ void Parser::import_from_as_names()
     };
     name();
     while (at(Tok::COMMA) && attempt([&] {
-        advance();
-        name();
-    })) {
-    }
+               advance();
+               name();
+           })) { }
 }
 
 Node *Parser::import_from()
@@ -442,7 +443,8 @@ Node *Parser::import_from()
     }
     expect_kw(Kw::Import);
     if (_diag && at(Tok::NEWLINE))
-        raise_token_starting_from(_pos, QStringLiteral("Expected one or more names after 'import'"));
+        raise_token_starting_from(_pos,
+                                  QStringLiteral("Expected one or more names after 'import'"));
     int m = mark();
     if (at(Tok::STAR)) {
         int star = advance();
@@ -574,8 +576,15 @@ Node *Parser::function_def(int decorators_mark, int start)
     expect_forced(Tok::LPAR, "(");
     set(func, fields::FunctionDef::Args, parameters(false, Tok::RPAR));
     expect(Tok::RPAR);
-    if (accept(Tok::RARROW))
-        set(func, fields::FunctionDef::Returns, expression());
+    if (at(Tok::RARROW)) {
+        Node *returns = nullptr;
+        // An annotation that does not parse leaves the arrow to the ':' expected next.
+        if (attempt([&] {
+                advance();
+                returns = expression();
+            }))
+            set(func, fields::FunctionDef::Returns, returns);
+    }
     expect_forced(Tok::COLON, ":");
     block_into(func, fields::FunctionDef::Body, "function definition", def);
     finish(func, start);
@@ -831,10 +840,10 @@ Node *Parser::except_block(bool star)
                     advance();
                 }
                 if (at(Tok::COLON))
-                    raise_starting_from(type, QStringLiteral("multiple exception types must be "
-                                                             "parenthesized"));
-            } catch (const Fail &) {
-            }
+                    raise_starting_from(type,
+                                        QStringLiteral("multiple exception types must be "
+                                                       "parenthesized"));
+            } catch (const Fail &) { }
         }
         (void)type_start;
         if (accept_kw(Kw::As)) {
@@ -880,8 +889,7 @@ void Parser::invalid_mixed_except(bool star)
         expect(Tok::COLON);
         raise_token(except,
                     QStringLiteral("cannot have both 'except' and 'except*' on the same 'try'"));
-    } catch (const Fail &) {
-    }
+    } catch (const Fail &) { }
 }
 
 Node *Parser::match_stmt()
@@ -1035,6 +1043,8 @@ Node *Parser::parameters(bool lambda, Tok closing)
     bool seen_star = false;
     bool seen_default = false;
     auto at_end = [&] { return at(closing); };
+    if (_diag)
+        invalid_parameters(lambda, closing);
     // After a parameter: a comma, or the end of the list.
     auto separator = [&] {
         if (accept(Tok::COMMA))
@@ -1055,6 +1065,8 @@ Node *Parser::parameters(bool lambda, Tok closing)
             continue;
         }
         if (at(Tok::STAR)) {
+            if (_diag)
+                invalid_star_etc(lambda, closing);
             if (seen_star)
                 fail();
             advance();
@@ -1072,6 +1084,8 @@ Node *Parser::parameters(bool lambda, Tok closing)
             continue;
         }
         if (at(Tok::DOUBLESTAR)) {
+            if (_diag)
+                invalid_kwds(lambda);
             advance();
             kwarg = param(lambda, false);
             accept(Tok::COMMA);
@@ -1081,6 +1095,8 @@ Node *Parser::parameters(bool lambda, Tok closing)
         }
         Node *p = param(lambda, false);
         Node *value = nullptr;
+        if (_diag && at(Tok::EQUAL) && (type_at(1) == Tok::RPAR || type_at(1) == Tok::COMMA))
+            raise_token(_pos, QStringLiteral("expected default value expression"));
         if (accept(Tok::EQUAL))
             value = expression();
         if (seen_star) {

@@ -281,9 +281,19 @@ void Parser::fstring(std::vector<Piece> &values)
 void Parser::fstring_replacement_field(std::vector<Piece> &values, bool raw)
 {
     DepthGuard guard(*this);
+    int open = _pos;
+    try {
+        fstring_replacement_field_body(values, raw);
+    } catch (const Fail &) {
+        if (_diag)
+            invalid_replacement_field(open);
+        throw;
+    }
+}
+
+void Parser::fstring_replacement_field_body(std::vector<Piece> &values, bool raw)
+{
     int open = advance();
-    if (_diag)
-        invalid_replacement_field_start(open);
     int expr_start = _pos;
     Node *value = at_kw(Kw::Yield) ? yield_expr() : star_expressions();
     bool debug = false;
@@ -326,12 +336,7 @@ void Parser::fstring_replacement_field(std::vector<Piece> &values, bool raw)
         format_spec = make(NodeKind::JoinedStr, colon);
         set_list(format_spec, fields::JoinedStr::Values, merge_constants(spec));
     }
-    if (!at(Tok::RBRACE)) {
-        if (_diag)
-            invalid_replacement_field_end(open, value);
-        fail();
-    }
-    advance();
+    expect(Tok::RBRACE);
     if (conversion_name >= 0) {
         QStringView name = token_text(conversion_name);
         if (name == u"s" || name == u"r" || name == u"a") {

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 namespace python_compare {
 
@@ -88,7 +89,9 @@ inline QString record_text(const QJsonObject &record, const QString &base_dir, b
         *found = false;
         return QString();
     }
-    QString text = QString::fromUtf8(file.readAll());
+    // The byte-order mark stays in the text, as in the editor's first line.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(file.readAll());
     if (record.contains("edit")) {
         const QJsonArray edit = record["edit"].toArray();
         text.replace(edit[0].toInt(), edit[1].toInt(), edit[2].toString());

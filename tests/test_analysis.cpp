@@ -81,10 +81,61 @@ private slots:
                             "Line 1: 'elf' is not recognized. Check the spelling or name."};
         QTest::newRow("attribute after a dot") << "os.lenn" << true << none << ""
                                                << "" << QStringList();
-        QTest::newRow("keyword-argument name")
-            << "f(inpt=1)" << true << none << ""
-            << "1:2-6"
-            << QStringList {"Line 1: 'inpt' is not recognized. Check the spelling or name."};
+        const auto name_issue = [](const QString &word) {
+            return QStringList {"Line 1: '" + word
+                                + "' is not recognized. Check the spelling or name."};
+        };
+        QTest::newRow("keyword-argument name is not a loaded name") << "print(x, file=sys.stderr)\n"
+                                                                    << true << none << ""
+                                                                    << "" << QStringList();
+        QTest::newRow("several keyword arguments") << "open(p, mode=\"r\", file=1)\n"
+                                                   << true << none << ""
+                                                   << "" << QStringList();
+        QTest::newRow("a built-in as keyword-argument name") << "f(filter=1)\n"
+                                                             << true << none << ""
+                                                             << "" << QStringList();
+        QTest::newRow("misspelt keyword-argument name") << "f(inpt=1)\n"
+                                                        << true << none << ""
+                                                        << "" << QStringList();
+        QTest::newRow("keyword-argument value is still judged") << "print(x, sep=lenn)\n"
+                                                                << true << none << ""
+                                                                << "1:13-17" << name_issue("lenn");
+        QTest::newRow("same word as keyword name and as value") << "f(file=file)\n"
+                                                                << true << none << ""
+                                                                << "1:7-11" << name_issue("file");
+        QTest::newRow("f-string debug field is still judged") << "f\"{file=}\"\n"
+                                                              << true << none << ""
+                                                              << "1:3-7" << name_issue("file");
+        QTest::newRow("f-string debug field inside a call") << "print(f\"{file=}\")\n"
+                                                            << true << none << ""
+                                                            << "1:9-13" << name_issue("file");
+        QTest::newRow("a comparison inside a call is still judged")
+            << "print(file == 1)\n"
+            << true << none << ""
+            << "1:6-10" << name_issue("file");
+        QTest::newRow("statement-level assignment defines the name") << "file = 1\nprint(file)\n"
+                                                                     << true << none << ""
+                                                                     << "" << QStringList();
+        QTest::newRow("nested calls with keyword arguments") << "f(g(file=1), file=2)\n"
+                                                             << true << none << ""
+                                                             << "" << QStringList();
+        QTest::newRow("a list inside the call is judged") << "f([file], file=2)\n"
+                                                          << true << none << ""
+                                                          << "1:3-7" << name_issue("file");
+        QTest::newRow("keyword argument after a line break") << "print(x,\n      file=sys.stderr)\n"
+                                                             << true << none << ""
+                                                             << "" << QStringList();
+        QTest::newRow("comment and line break between the name and its \"=\"")
+            << "print(x,  # c\n      file\n      = 1)\n"
+            << true << none << ""
+            << "" << QStringList();
+        QTest::newRow("class keyword") << "class C(file=1): pass\n"
+                                       << true << none << ""
+                                       << "" << QStringList();
+        QTest::newRow("annotation of a parameter with a default is still judged")
+            << "def f(a: lenn = 1): pass\n"
+            << true << none << ""
+            << "1:9-13" << name_issue("lenn");
         QTest::newRow("defined anywhere counts") << "print(lenn)\nlenn = 3\n"
                                                  << true << none << ""
                                                  << "" << QStringList();

@@ -44,6 +44,10 @@ BOM = "\ufeff"
 # Characters that end a text block in the editor besides LF (the document turns them into breaks).
 EDITOR_BLOCK_BREAKS = ("\u2029", "\ufdd0", "\ufdd1")
 DEFINITIONS = (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)
+OPENING_BRACKETS = ("(", "[", "{")
+CLOSING_BRACKETS = (")", "]", "}")
+# Tokens between the parts of one expression inside brackets.
+FILLERS = (tokenize.NL, tokenize.COMMENT)
 
 
 def read_editor_text(path):
@@ -148,6 +152,24 @@ def suggestions(tree, tokens, defined, cursor_line):
     return result[:MAX_SUGGESTIONS]
 
 
+def is_op(tok, string):
+    return tok.type == tokenize.OP and tok.string == string
+
+
+def names_a_keyword(tokens, i):
+    """Whether the NAME at i, inside parentheses, starts an item and is followed by a plain "=":
+    a keyword argument, a parameter with a default or a class keyword, never a loaded name."""
+    before = i - 1
+    while before >= 0 and tokens[before].type in FILLERS:
+        before -= 1
+    if before < 0 or not (is_op(tokens[before], "(") or is_op(tokens[before], ",")):
+        return False
+    after = i + 1
+    while after < len(tokens) and tokens[after].type in FILLERS:
+        after += 1
+    return after < len(tokens) and is_op(tokens[after], "=")
+
+
 def check(text, cursor_line=1):
     bom = text.startswith(BOM)
     source = text[1:] if bom else text
@@ -212,9 +234,17 @@ def check(text, cursor_line=1):
     defined = names_defined_in(tree)
     result["suggestions"] = suggestions(tree, tokens, defined, cursor_line)
 
+    brackets = []
     previous = None
-    for tok in tokens:
+    for i, tok in enumerate(tokens):
         before, previous = previous, tok
+        if tok.type == tokenize.OP and tok.string in OPENING_BRACKETS:
+            brackets.append(tok.string)
+            continue
+        if tok.type == tokenize.OP and tok.string in CLOSING_BRACKETS:
+            if brackets:
+                brackets.pop()
+            continue
         if tok.type != tokenize.NAME:
             continue
         if before is not None and before.type == tokenize.OP and before.string == ".":
@@ -223,6 +253,8 @@ def check(text, cursor_line=1):
         if word in KEYWORD_SET or word in BUILTIN_SET or word in defined:
             continue
         if not closest(word, PYTHON_BUILTINS):
+            continue
+        if brackets and brackets[-1] == "(" and names_a_keyword(tokens, i):
             continue
         span = token_span(tok)
         if span not in name_seen:

@@ -92,9 +92,37 @@ private:
     std::vector<unsigned char> _known;
 };
 
+bool is_op(const Token &token, char16_t op)
+{
+    return token.kind == TokenKind::Op && token.text.size() == 1 && token.text[0] == op;
+}
+
 bool is_dot(const Token &token)
 {
-    return token.kind == TokenKind::Op && token.text.size() == 1 && token.text[0] == u'.';
+    return is_op(token, u'.');
+}
+
+// Line breaks and comments inside brackets sit between the tokens of one expression.
+bool is_filler(const Token &token)
+{
+    return token.kind == TokenKind::NL || token.kind == TokenKind::Comment;
+}
+
+// Whether the NAME at `i`, inside parentheses, names a keyword argument, a parameter with a
+// default or a class keyword: it starts an item of the list and a plain "=" follows it. Such a
+// name is never loaded (`print(x, file=sys.stderr)` uses no variable "file"), while an annotated
+// parameter's annotation (`x: lenn = 1`) starts no item and is still judged.
+bool names_a_keyword(const std::vector<Token> &tokens, size_t i)
+{
+    size_t before = i;
+    while (before > 0 && is_filler(tokens[before - 1]))
+        --before;
+    if (before == 0 || !(is_op(tokens[before - 1], u'(') || is_op(tokens[before - 1], u',')))
+        return false;
+    size_t after = i + 1;
+    while (after < tokens.size() && is_filler(tokens[after]))
+        ++after;
+    return after < tokens.size() && is_op(tokens[after], u'=');
 }
 
 // A long session meets many names; past this many the table starts afresh.
@@ -125,6 +153,7 @@ struct Checker::State
     std::vector<char> is_defined; // by name
     std::vector<int> defined; // each defined name once
     std::vector<int> uses; // NAME tokens per name
+    std::vector<char16_t> brackets;
 
     CheckResult result;
     bool ranked = false;
@@ -240,12 +269,25 @@ void Checker::State::analyse()
     uses.resize(size_t(names.size()), 0);
 
     SpanRecord name_spans(result.name_errors);
+    // The open brackets, innermost last; f-string replacement fields open "{" as well.
+    brackets.clear();
     for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token &token = tokens[i];
+        if (token.kind == TokenKind::Op && token.text.size() == 1) {
+            const char16_t op = token.text[0].unicode();
+            if (op == u'(' || op == u'[' || op == u'{')
+                brackets.push_back(op);
+            else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
+                brackets.pop_back();
+            continue;
+        }
         const int id = token_names[i];
         if (id < 0 || (i > 0 && is_dot(tokens[i - 1])) || is_known(id)
             || !close_to_builtin.has_match(names, id))
             continue;
-        name_spans.add(tokens[i].line, tokens[i].column, tokens[i].end_column);
+        if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
+            continue;
+        name_spans.add(token.line, token.column, token.end_column);
     }
     // Every loaded name is a NAME token too, so this pass finds nothing new unless the two ever
     // disagree: a name the interpreter normalises (its identifier is then no slice of the text),

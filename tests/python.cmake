@@ -1,4 +1,6 @@
-# The live comparison of the Python language layer with CPython 3.13 over the interpreter's whole
-# library and seeded mutations of it. Slow and needs CPython 3.13, so it runs under its own label.
+# The live comparisons of the Python language layer with CPython 3.13 over the interpreter's whole
+# library and seeded mutations of it take minutes and need the interpreter, so they run under their
+# own label (`make corpus`), not in `make test`.
 duvo_add_test(python_corpus SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/python_corpus.cpp LABELS corpus)
 set_tests_properties(python_corpus PROPERTIES TIMEOUT 3600)
+set_tests_properties(test_python_corpus PROPERTIES LABELS corpus TIMEOUT 3600)

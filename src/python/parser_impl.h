@@ -180,6 +180,7 @@ private:
     void invalid_for_target_check();
     Node *match_stmt();
     Node *case_block();
+    void optional_type_params(Node *owner, int field);
     void type_params_into(Node *owner, int field);
     Node *type_param();
 

@@ -235,8 +235,7 @@ Node *Parser::type_alias()
     advance();
     Node *alias = make(NodeKind::TypeAlias, start);
     set(alias, fields::TypeAlias::Name, name_node(name, Context::Store));
-    if (at(Tok::LSQB))
-        type_params_into(alias, fields::TypeAlias::TypeParams);
+    optional_type_params(alias, fields::TypeAlias::TypeParams);
     expect(Tok::EQUAL);
     set(alias, fields::TypeAlias::Value, expression());
     finish(alias, start);
@@ -571,8 +570,7 @@ Node *Parser::function_def(int decorators_mark, int start)
     Node *func = make(is_async ? NodeKind::AsyncFunctionDef : NodeKind::FunctionDef, start);
     func->name = identifier(name);
     set_list(func, fields::FunctionDef::DecoratorList, decorators_mark);
-    if (at(Tok::LSQB))
-        type_params_into(func, fields::FunctionDef::TypeParams);
+    optional_type_params(func, fields::FunctionDef::TypeParams);
     expect_forced(Tok::LPAR, "(");
     set(func, fields::FunctionDef::Args, parameters(false, Tok::RPAR));
     expect(Tok::RPAR);
@@ -601,8 +599,7 @@ Node *Parser::class_def(int decorators_mark, int start)
     Node *cls = make(NodeKind::ClassDef, start);
     cls->name = identifier(name);
     set_list(cls, fields::ClassDef::DecoratorList, decorators_mark);
-    if (at(Tok::LSQB))
-        type_params_into(cls, fields::ClassDef::TypeParams);
+    optional_type_params(cls, fields::ClassDef::TypeParams);
     if (at(Tok::LPAR)) {
         int open = advance();
         Node *call = make(NodeKind::Call, open);
@@ -954,6 +951,15 @@ Node *Parser::case_block()
     header_colon();
     block_into(match_case, fields::MatchCase::Body, "'case' statement", keyword);
     return match_case;
+}
+
+void Parser::optional_type_params(Node *owner, int field)
+{
+    if (!at(Tok::LSQB))
+        return;
+    if (_diag && type_at(1) == Tok::RSQB)
+        raise_token_starting_from(_pos + 1, QStringLiteral("Type parameter list cannot be empty"));
+    attempt([&] { type_params_into(owner, field); });
 }
 
 void Parser::type_params_into(Node *owner, int field)

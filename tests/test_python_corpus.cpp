@@ -1,0 +1,213 @@
+// The full comparison with CPython 3.13 over the interpreter's own library and test suite: token
+// streams, trees, and the verdict on seeded mutations of every file. It asks the interpreter
+// live (through tools/python_reference.py), so it runs where CPython 3.13 is found and skips
+// itself elsewhere. CTest label: corpus (`make corpus`).
+
+#include "test_python_dumps.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr int MUTATIONS_PER_FILE = 6;
+constexpr int FILES_PER_CALL = 400;
+constexpr int PYTHON_TIMEOUT_MS = 30 * 60 * 1000;
+
+struct Interpreter
+{
+    QString program;
+    QProcessEnvironment environment;
+    QString stdlib;
+};
+
+// CPython 3.13: DUVO_PYTHON313 if set, else python3.13, else python3 under pyenv's 3.13.0.
+std::optional<Interpreter> find_interpreter()
+{
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet("DUVO_PYTHON313"))
+        candidates << qEnvironmentVariable("DUVO_PYTHON313");
+    candidates << QStringLiteral("python3.13") << QStringLiteral("python3");
+    for (const QString &program : candidates) {
+        Interpreter interpreter {program, QProcessEnvironment::systemEnvironment(), QString()};
+        interpreter.environment.insert(QStringLiteral("PYENV_VERSION"), QStringLiteral("3.13.0"));
+        QProcess process;
+        process.setProcessEnvironment(interpreter.environment);
+        process.start(program,
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, sysconfig; "
+                                      "print(sys.version_info[:2] == (3, 13)); "
+                                      "print(sysconfig.get_paths()['stdlib'])")});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            continue;
+        const QStringList lines
+            = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (lines.size() >= 2 && lines.at(0) == QLatin1String("True")) {
+            interpreter.stdlib = lines.at(1).trimmed();
+            return interpreter;
+        }
+    }
+    return std::nullopt;
+}
+
+// Starts the reference script on the files in batches; the output of each file, by path.
+class Reference
+{
+public:
+    Reference(const Interpreter &interpreter, const QString &command, const QStringList &files,
+              const QStringList &extra = {})
+    {
+        const QString script = qEnvironmentVariable("DUVO_SOURCE_DIR")
+            + QStringLiteral("/tools/python_reference.py");
+        for (qsizetype i = 0; i < files.size(); i += FILES_PER_CALL) {
+            auto *process = new QProcess;
+            process->setProcessEnvironment(interpreter.environment);
+            process->start(interpreter.program,
+                           QStringList {script, command} + extra + files.mid(i, FILES_PER_CALL));
+            _processes.emplace_back(process);
+        }
+    }
+
+    QHash<QString, QStringList> results()
+    {
+        QHash<QString, QStringList> byFile;
+        for (auto &process : _processes) {
+            if (!process->waitForFinished(PYTHON_TIMEOUT_MS) || process->exitCode() != 0)
+                qFatal("reference script failed: %s", process->readAllStandardError().constData());
+            QString current;
+            const QStringList lines
+                = QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'));
+            for (const QString &line : lines) {
+                if (line.startsWith(QLatin1String("### ")))
+                    current = line.mid(4);
+                else if (!current.isEmpty() && !line.isEmpty())
+                    byFile[current] << line;
+            }
+        }
+        return byFile;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> _processes;
+};
+
+// The line of an error verdict, or -1.
+int error_line_of(const QString &verdict)
+{
+    if (!verdict.startsWith(QLatin1String("ERROR ")))
+        return -1;
+    return verdict.section(QLatin1Char('|'), 1, 1).toInt();
+}
+
+} // namespace
+
+class TestPythonCorpus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void whole_library_matches_the_interpreter()
+    {
+        const auto interpreter = find_interpreter();
+        if (!interpreter)
+            QSKIP("CPython 3.13 not found (set DUVO_PYTHON313 or install it through pyenv)");
+        QStringList files;
+        QDirIterator it(interpreter->stdlib, {QStringLiteral("*.py")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        QVERIFY2(files.size() > 1000, "the interpreter's library looks incomplete");
+
+        QElapsedTimer timer;
+        timer.start();
+        Reference tokens(*interpreter, QStringLiteral("tokens"), files);
+        Reference trees(*interpreter, QStringLiteral("trees"), files);
+        Reference mutated(*interpreter, QStringLiteral("mutations"), files,
+                          {QString::number(MUTATIONS_PER_FILE)});
+        const auto expected_tokens = tokens.results();
+        const auto expected_trees = trees.results();
+        const auto expected_mutations = mutated.results();
+
+        int compared = 0, tokens_identical = 0, accepted = 0, trees_identical = 0;
+        int names_identical = 0, cases = 0, verdicts_equal = 0, rejected = 0, lines_equal = 0;
+        int messages_equal = 0;
+        QStringList failures;
+        QStringList line_differences;
+        for (const QString &path : files) {
+            QString text;
+            if (!python_dumps::read_source(path, &text))
+                continue;
+            ++compared;
+            if (python_dumps::token_dump(text) == expected_tokens.value(path))
+                ++tokens_identical;
+            else
+                failures << QStringLiteral("tokens differ: ") + path;
+
+            const QStringList expected = expected_trees.value(path);
+            const QStringList ours = python_dumps::tree_dump(text);
+            if (!expected.isEmpty() && expected.first() == QLatin1String("OK")) {
+                ++accepted;
+                if (ours.first() != QLatin1String("OK"))
+                    failures << QStringLiteral("refused a file the interpreter accepts: %1 %2")
+                                    .arg(path, ours.first());
+                else if (ours.mid(1, 2) == expected.mid(1, 2))
+                    ++names_identical;
+                else
+                    failures << QStringLiteral("defined or loaded names differ: ") + path;
+                if (ours == expected)
+                    ++trees_identical;
+                else
+                    failures << QStringLiteral("trees differ: ") + path;
+            } else if (ours.first() == QLatin1String("OK")) {
+                failures << QStringLiteral("accepted a file the interpreter refuses: ") + path;
+            }
+
+            const QStringList verdicts = expected_mutations.value(path);
+            const auto mutations = python_dumps::mutations(path, text, MUTATIONS_PER_FILE);
+            if (qsizetype(mutations.size()) != verdicts.size()) {
+                failures << QStringLiteral("mutations differ in number: ") + path;
+                continue;
+            }
+            for (size_t i = 0; i < mutations.size(); ++i) {
+                ++cases;
+                const QString theirs = verdicts.at(qsizetype(i)).section(QLatin1Char(' '), 2);
+                const QString mine = python_dumps::verdict(mutations[i].text);
+                if ((theirs == QLatin1String("OK")) != (mine == QLatin1String("OK"))) {
+                    failures << QStringLiteral("verdict differs: %1 %2: %3 / ours %4")
+                                    .arg(path, mutations[i].description, theirs, mine);
+                    continue;
+                }
+                ++verdicts_equal;
+                if (theirs == QLatin1String("OK"))
+                    continue;
+                ++rejected;
+                if (error_line_of(theirs) == error_line_of(mine))
+                    ++lines_equal;
+                else
+                    line_differences << QStringLiteral("%1 %2: %3 / ours %4")
+                                            .arg(path, mutations[i].description, theirs, mine);
+                if (theirs.section(QLatin1Char('|'), 0, 0) == mine.section(QLatin1Char('|'), 0, 0))
+                    ++messages_equal;
+            }
+        }
+        qInfo("%d files in %.0f s: tokens identical %d; %d parse, trees identical %d, names "
+              "identical %d",
+              compared, timer.elapsed() / 1000.0, tokens_identical, accepted, trees_identical,
+              names_identical);
+        qInfo("%d mutations: verdict equal %d; %d rejected, error line equal %d, message equal %d",
+              cases, verdicts_equal, rejected, lines_equal, messages_equal);
+        for (const QString &difference : line_differences)
+            qInfo("error line differs: %s", qPrintable(difference));
+        for (const QString &failure : failures)
+            qWarning("%s", qPrintable(failure));
+        QVERIFY2(failures.isEmpty(),
+                 qPrintable(QStringLiteral("%1 differences").arg(failures.size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPythonCorpus)
+#include "test_python_corpus.moc"

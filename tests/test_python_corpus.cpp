@@ -9,12 +9,12 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
 
 constexpr int MUTATIONS_PER_FILE = 6;
-constexpr int FILES_PER_CALL = 400;
 constexpr int PYTHON_TIMEOUT_MS = 30 * 60 * 1000;
 
 struct Interpreter
@@ -53,45 +53,41 @@ std::optional<Interpreter> find_interpreter()
     return std::nullopt;
 }
 
-// Starts the reference script on the files in batches; the output of each file, by path.
+// Runs the reference script over all files in one interpreter process, the file list passed in
+// a temporary file; the output of each file, by path.
 class Reference
 {
 public:
-    Reference(const Interpreter &interpreter, const QString &command, const QStringList &files,
+    Reference(const Interpreter &interpreter, const QString &command, const QString &list_file,
               const QStringList &extra = {})
     {
         const QString script = qEnvironmentVariable("DUVO_SOURCE_DIR")
             + QStringLiteral("/tools/python_reference.py");
-        for (qsizetype i = 0; i < files.size(); i += FILES_PER_CALL) {
-            auto *process = new QProcess;
-            process->setProcessEnvironment(interpreter.environment);
-            process->start(interpreter.program,
-                           QStringList {script, command} + extra + files.mid(i, FILES_PER_CALL));
-            _processes.emplace_back(process);
-        }
+        _process.setProcessEnvironment(interpreter.environment);
+        _process.start(interpreter.program,
+                       QStringList {script, command} + extra
+                           + QStringList {QLatin1Char('@') + list_file});
     }
 
     QHash<QString, QStringList> results()
     {
+        if (!_process.waitForFinished(PYTHON_TIMEOUT_MS) || _process.exitCode() != 0)
+            qFatal("reference script failed: %s", _process.readAllStandardError().constData());
         QHash<QString, QStringList> byFile;
-        for (auto &process : _processes) {
-            if (!process->waitForFinished(PYTHON_TIMEOUT_MS) || process->exitCode() != 0)
-                qFatal("reference script failed: %s", process->readAllStandardError().constData());
-            QString current;
-            const QStringList lines
-                = QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'));
-            for (const QString &line : lines) {
-                if (line.startsWith(QLatin1String("### ")))
-                    current = line.mid(4);
-                else if (!current.isEmpty() && !line.isEmpty())
-                    byFile[current] << line;
-            }
+        QString current;
+        const QStringList lines
+            = QString::fromUtf8(_process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("### ")))
+                current = line.mid(4);
+            else if (!current.isEmpty() && !line.isEmpty())
+                byFile[current] << line;
         }
         return byFile;
     }
 
 private:
-    std::vector<std::unique_ptr<QProcess>> _processes;
+    QProcess _process;
 };
 
 // The line of an error verdict, or -1.
@@ -122,11 +118,15 @@ private slots:
         files.sort();
         QVERIFY2(files.size() > 1000, "the interpreter's library looks incomplete");
 
+        QTemporaryFile list;
+        QVERIFY(list.open());
+        list.write((files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        list.close();
         QElapsedTimer timer;
         timer.start();
-        Reference tokens(*interpreter, QStringLiteral("tokens"), files);
-        Reference trees(*interpreter, QStringLiteral("trees"), files);
-        Reference mutated(*interpreter, QStringLiteral("mutations"), files,
+        Reference tokens(*interpreter, QStringLiteral("tokens"), list.fileName());
+        Reference trees(*interpreter, QStringLiteral("trees"), list.fileName());
+        Reference mutated(*interpreter, QStringLiteral("mutations"), list.fileName(),
                           {QString::number(MUTATIONS_PER_FILE)});
         const auto expected_tokens = tokens.results();
         const auto expected_trees = trees.results();

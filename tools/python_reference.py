@@ -8,6 +8,8 @@
                                             writes the expectations the fast test slice reads,
                                             with N mutations per file
 
+FILE... may be given as @LIST, a file naming one source file per line.
+
 Columns are UTF-16 code units (the editor's units), not code points or bytes. A leading U+FEFF
 is dropped before parsing, as the interpreter drops it when it reads a file, and still counts on
 line 1. Files that are not UTF-8 are skipped.
@@ -302,18 +304,29 @@ def record(count, outdir, paths):
             f.write('\n'.join(out) + '\n')
 
 
+def expand(args):
+    paths = []
+    for arg in args:
+        if arg.startswith('@'):
+            with open(arg[1:], encoding='utf-8') as f:
+                paths += [line.rstrip('\n') for line in f if line.strip()]
+        else:
+            paths.append(arg)
+    return paths
+
+
 def main():
     if sys.version_info[:2] != (3, 13):
         sys.exit('run this with CPython 3.13')
     command, args = sys.argv[1], sys.argv[2:]
     out = sys.stdout
     if command == 'record':
-        record(int(args[0]), args[1], args[2:])
+        record(int(args[0]), args[1], expand(args[2:]))
         return
     count = 0
     if command == 'mutations':
         count, args = int(args[0]), args[1:]
-    for path, text in each_file(args):
+    for path, text in each_file(expand(args)):
         if command == 'tokens':
             lines = token_dump(text)
         elif command == 'trees':

@@ -8,11 +8,12 @@ namespace python {
 
 namespace detail {
 
+// ast.parse turns the tree into Python objects recursively and gives up this deep.
+constexpr int MAX_TREE_DEPTH = 9997;
+
 namespace {
 
 constexpr int CURRENT_POS = -5;
-// ast.parse turns the tree into Python objects recursively and gives up this deep.
-constexpr int MAX_TREE_DEPTH = 9997;
 
 bool is_whitespace_token(Tok t)
 {
@@ -572,6 +573,29 @@ Node *Parser::run()
 
 } // namespace detail
 
+namespace {
+
+// The first node below the depth the interpreter can turn into Python objects, or nullptr.
+const Node *too_deep(const Node *root)
+{
+    std::vector<std::pair<const Node *, int>> stack{{root, 1}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > detail::MAX_TREE_DEPTH)
+            return node;
+        for (const NodeList &list : node->fields) {
+            for (const Node *child : list) {
+                if (child)
+                    stack.push_back({child, depth + 1});
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ParseResult parse(const QString &source)
 {
     ParseResult result;
@@ -599,6 +623,20 @@ ParseResult parse(const QString &source)
         error.offset = raised.offset;
         error.end_line = raised.end_line;
         error.end_offset = raised.end_offset;
+        result.error = error;
+        storage.reset();
+        return result;
+    }
+    // Every level of a tree takes at least one token, so only long texts can be that deep.
+    const Node *deep = parser.token_count() > detail::MAX_TREE_DEPTH ? too_deep(root) : nullptr;
+    if (deep) {
+        // ast.parse gives up (RecursionError) converting a tree this deep.
+        SyntaxError error;
+        error.message = QStringLiteral("maximum recursion depth exceeded during ast construction");
+        error.line = deep->line;
+        error.offset = deep->column + 1;
+        error.end_line = deep->end_line;
+        error.end_offset = deep->end_column + 1;
         result.error = error;
         storage.reset();
         return result;

@@ -61,8 +61,10 @@ Operator binary_operator(Tok t)
     }
 }
 
-// The pegen levels of the six left-recursive rules from bitwise_or down to term.
+// The interpreter's parser levels of the six left-recursive rules from bitwise_or down to term,
+// and of all the rules from an expression down to its atom.
 constexpr int BINARY_CHAIN_LEVELS = 12;
+constexpr int LEVELS_DOWN_TO_ATOM = 22;
 
 } // namespace
 
@@ -254,8 +256,11 @@ Node *Parser::expression_unmemoized(int start)
         // A lone name or number, the commonest expression, skips the walk down the rules.
         const LexToken &t = cur();
         if ((t.type == Tok::NAME && t.keyword == Kw::None_) || t.type == Tok::NUMBER) {
-            if (ends_simple_expression(type_at(1)))
+            if (ends_simple_expression(type_at(1))) {
+                // The levels the rules down to the atom would have taken still count.
+                DepthGuard chain(*this, LEVELS_DOWN_TO_ATOM);
                 return t.type == Tok::NAME ? name_node(advance(), Context::Load) : number();
+            }
         }
     }
     if (at_kw(Kw::Lambda)) {

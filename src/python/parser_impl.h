@@ -47,6 +47,7 @@ public:
     // The Module node, or nullptr with error() set.
     Node *run();
     const RaisedError &error() const { return _error; }
+    int token_count() const { return int(_tokens.size()); }
 
     // Deepest nesting of rules before the text counts as too complex, like the interpreter's
     // fixed parser stack.

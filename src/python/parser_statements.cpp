@@ -2,6 +2,12 @@
 
 namespace python::detail {
 
+namespace {
+
+constexpr int FILE_LEVELS = 4;
+
+} // namespace
+
 bool Parser::is_augassign_token(Tok t)
 {
     switch (t) {
@@ -62,7 +68,8 @@ Operator augassign_operator(Tok t)
 
 Node *Parser::file()
 {
-    DepthGuard guard(*this);
+    // The interpreter's parser is a few levels deep before it reads the first statement.
+    DepthGuard guard(*this, FILE_LEVELS);
     Node *module = make_span(NodeKind::Module, 0, 0, 0, 0);
     int m = mark();
     while (!at(Tok::ENDMARKER))
@@ -710,8 +717,17 @@ Node *Parser::with_item()
                 fail();
             set(item, fields::WithItem::OptionalVars, target);
         } catch (const Fail &) {
+            if (_diag) {
+                Speculation s(*this);
+                _pos = target_start;
+                try {
+                    Node *target = expression();
+                    if (at(Tok::COMMA) || at(Tok::RPAR) || at(Tok::COLON))
+                        raise_invalid_target(TargetsType::Star, target);
+                } catch (const Fail &) {
+                }
+            }
             // Without a target the item is the expression alone, and `as` is left unread.
-            (void)target_start;
             _pos = as;
         }
     }

@@ -539,8 +539,67 @@ void Parser::generic_error(int last_token_index)
     check_rest_of_source();
 }
 
+// Whether a token can begin the expression after `print` in `print x` (a '(' cannot: that is a
+// call).
+static bool starts_expression_operand(const LexToken &t)
+{
+    switch (t.type) {
+    case Tok::NAME:
+        return t.keyword == Kw::None_ || t.keyword >= FIRST_SOFT_KEYWORD || t.keyword == Kw::None
+            || t.keyword == Kw::True || t.keyword == Kw::False || t.keyword == Kw::Not
+            || t.keyword == Kw::Lambda || t.keyword == Kw::Await;
+    case Tok::NUMBER:
+    case Tok::STRING:
+    case Tok::FSTRING_START:
+    case Tok::LSQB:
+    case Tok::LBRACE:
+    case Tok::MINUS:
+    case Tok::PLUS:
+    case Tok::TILDE:
+    case Tok::STAR:
+    case Tok::ELLIPSIS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Parser::second_pass_start(int failed_statement)
+{
+    // The second pass only finds mistakes; the module-level statements before the one that
+    // failed are correct, and reading them again would find nothing, except through a few
+    // rules that also match correct code: a statement beginning with the name `match`,
+    // `print` or `exec` before an operand, a lambda in an f-string. When one of
+    // those comes before, the second pass reads everything again.
+    bool lambda_in_line = false;
+    bool line_start = true;
+    for (int i = 0; i < failed_statement; ++i) {
+        const LexToken &t = _tokens[size_t(i)];
+        if (t.type == Tok::NAME) {
+            if (t.keyword == Kw::Lambda)
+                lambda_in_line = true;
+            if (line_start && t.keyword == Kw::Match)
+                return 0;
+            QStringView name = text_of(t);
+            if ((name == u"print" || name == u"exec")
+                && starts_expression_operand(_tokens[size_t(i) + 1]))
+                return 0;
+        } else if (t.type == Tok::COLON && lambda_in_line) {
+            if (_tokens[size_t(i) + 1].type == Tok::FSTRING_MIDDLE)
+                return 0;
+        }
+        if (t.type == Tok::NEWLINE)
+            lambda_in_line = false;
+        line_start = t.type == Tok::NEWLINE || t.type == Tok::INDENT || t.type == Tok::DEDENT
+            || t.type == Tok::SEMI;
+    }
+    return failed_statement;
+}
+
 Node *Parser::run()
 {
+    char base = 0;
+    _stack_base = reinterpret_cast<uintptr_t>(&base);
     // First pass: the grammar alone. A parser error raised here (a missing forced token, a bad
     // literal) is found again by the second pass unless an earlier mistake explains more; a
     // tokenizer error or a too deeply nested text ends the parse at once.
@@ -552,7 +611,7 @@ Node *Parser::run()
             return nullptr;
     }
     const int last_token_index = std::max(_fill - 1, 0);
-    _pos = 0;
+    _pos = second_pass_start(_top_statement);
     _depth = 0;
     _scratch.clear();
     _diag = true;
@@ -578,7 +637,7 @@ namespace {
 // The first node below the depth the interpreter can turn into Python objects, or nullptr.
 const Node *too_deep(const Node *root)
 {
-    std::vector<std::pair<const Node *, int>> stack{{root, 1}};
+    std::vector<std::pair<const Node *, int>> stack {{root, 1}};
     while (!stack.empty()) {
         auto [node, depth] = stack.back();
         stack.pop_back();

@@ -142,7 +142,8 @@ void Parser::invalid_expression(Node *a, int start)
             }
         }
     }
-    if (!name_string && !soft_keyword && can_start_plain_expression()) {
+    if (!name_string && !soft_keyword && start != _no_comma_hint_at
+        && can_start_plain_expression()) {
         Speculation s(*this);
         bool diag = _diag;
         _diag = false;
@@ -168,25 +169,29 @@ void Parser::invalid_expression(Node *a, int start)
 
 void Parser::invalid_legacy_expression(int start)
 {
-    // `print x`: a Python 2 statement.
+    // `print x`: a Python 2 statement. The interpreter reads the expression after any name (not
+    // a call) before it looks at the name, which decides how far it has read at an error.
     const LexToken &first = tok(start);
-    if (first.type != Tok::NAME || type_at_index(start + 1) == Tok::LPAR)
-        return;
-    QStringView name = text_of(first);
-    if (name != u"print" && name != u"exec")
+    if (first.type != Tok::NAME
+        || (first.keyword != Kw::None_ && first.keyword < FIRST_SOFT_KEYWORD)
+        || type_at_index(start + 1) == Tok::LPAR)
         return;
     Speculation s(*this);
     try {
         _pos = start + 1;
         Node *b = star_expressions();
-        raise_at(QStringLiteral("Missing parentheses in call to '%1'. Did you mean %1(...)?")
-                     .arg(name.toString()),
-                 first.line, first.col, b->end_line, b->end_column);
+        QStringView name = text_of(first);
+        if (name == u"print" || name == u"exec")
+            raise_at(QStringLiteral("Missing parentheses in call to '%1'. Did you mean %1(...)?")
+                         .arg(name.toString()),
+                     first.line, first.col, b->end_line, b->end_column);
     } catch (const Fail &) { }
 }
 
 void Parser::invalid_lambda_in_fstring(int start)
 {
+    // A lambda's ':' read as the start of a format spec. (The interpreter's rule also names a
+    // replacement field after the colon, but never matches one there.)
     Speculation s(*this);
     try {
         advance();
@@ -194,16 +199,7 @@ void Parser::invalid_lambda_in_fstring(int start)
         if (!at(Tok::COLON))
             return;
         int colon = advance();
-        bool field = at(Tok::FSTRING_MIDDLE);
-        if (!field && at(Tok::LBRACE)) {
-            Speculation inner(*this);
-            try {
-                std::vector<Piece> pieces;
-                fstring_replacement_field(pieces, false);
-                field = true;
-            } catch (const Fail &) { }
-        }
-        if (field)
+        if (at(Tok::FSTRING_MIDDLE))
             raise_token_range(start, colon,
                               QStringLiteral("f-string: lambda expressions are not allowed without "
                                              "parentheses"));
@@ -483,13 +479,12 @@ void Parser::invalid_arguments(int start)
             for (;;) {
                 int before = _pos;
                 try {
-                    int star = advance();
+                    advance();
                     Node *value = expression();
                     if (at(Tok::EQUAL)) {
                         _pos = before;
                         break;
                     }
-                    (void)star;
                     last = value;
                 } catch (const Fail &) {
                     _pos = before;
@@ -583,10 +578,9 @@ void Parser::invalid_arguments(int start)
     }
 }
 
-void Parser::invalid_arithmetic_check(Tok op)
+void Parser::invalid_arithmetic_check()
 {
     // `a + not b`
-    (void)op;
     if (!at_kw_at(1, Kw::Not))
         return;
     Speculation s(*this);
@@ -871,7 +865,7 @@ void Parser::invalid_comprehension(int open)
         Node *last = nullptr;
         if (!at_for()) {
             int m = mark();
-            star_named_expressions(m);
+            star_named_expressions();
             last = _scratch.back();
             _scratch.resize(size_t(m));
         }
@@ -939,7 +933,6 @@ void Parser::invalid_double_starred_kvpairs(int after_brace)
     };
     // The value part of a pair that went wrong: a star, or nothing before '}' or ','.
     auto bad_value = [&](bool key_alone_is_error) {
-        int key_start = _pos;
         Node *key = nullptr;
         if (!attempt([&] { key = expression(); }))
             return;
@@ -963,7 +956,6 @@ void Parser::invalid_double_starred_kvpairs(int after_brace)
         }
         if (at(Tok::RBRACE) || at(Tok::COMMA))
             raise_token(colon, QStringLiteral("expression expected after dictionary key and ':'"));
-        (void)key_start;
     };
     _pos = after_brace;
     if (attempt(kvpair)) {
@@ -1001,7 +993,6 @@ void Parser::invalid_replacement_field(int open)
         _pos = expr_start;
         next_token_error("f-string: expecting a valid expression after '{'");
     }
-    int after_expr = _pos;
     Tok t = type();
     if (t != Tok::EQUAL && t != Tok::EXCLAMATION && t != Tok::COLON && t != Tok::RBRACE)
         next_token_error("f-string: expecting '=', or '!', or ':', or '}'");
@@ -1045,7 +1036,6 @@ void Parser::invalid_replacement_field(int open)
     }
     if (!at(Tok::RBRACE))
         next_token_error("f-string: expecting '}'");
-    (void)after_expr;
 }
 
 } // namespace python::detail

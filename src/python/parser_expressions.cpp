@@ -157,9 +157,8 @@ Node *Parser::star_expression()
     return expression();
 }
 
-void Parser::star_named_expressions(int scratch_mark)
+void Parser::star_named_expressions()
 {
-    (void)scratch_mark;
     push(star_named_expression());
     while (at(Tok::COMMA) && attempt([&] {
                advance();
@@ -490,7 +489,7 @@ Node *Parser::binary_rest(Node *left, int start, int min_prec)
         if (prec == 0 || prec < min_prec)
             return left;
         if (_diag)
-            invalid_arithmetic_check(t);
+            invalid_arithmetic_check();
         int before = _pos;
         size_t scratch = _scratch.size();
         Node *right;
@@ -774,14 +773,13 @@ Node *Parser::paren_atom()
         expect(Tok::RPAR);
         return value;
     }
-    int first_start = _pos;
     Node *first = star_named_expression();
     if (at(Tok::COMMA)) {
         int m = mark();
         push(first);
         advance();
         if (!at(Tok::RPAR) && can_start_expression())
-            star_named_expressions(m);
+            star_named_expressions();
         expect(Tok::RPAR);
         return tuple_of(start, m, Context::Load);
     }
@@ -795,7 +793,6 @@ Node *Parser::paren_atom()
     }
     if (first->kind == NodeKind::Starred)
         fail();
-    (void)first_start;
     expect(Tok::RPAR);
     return first;
 }
@@ -820,7 +817,7 @@ Node *Parser::bracket_atom()
     }
     push(first);
     if (accept(Tok::COMMA) && !at(Tok::RSQB) && can_start_expression())
-        star_named_expressions(m);
+        star_named_expressions();
     expect(Tok::RSQB);
     Node *list = make(NodeKind::List, start);
     set_list(list, fields::List::Elts, m);
@@ -883,6 +880,7 @@ Node *Parser::brace_atom()
                 values.push_back(bitwise_or());
                 continue;
             }
+            _no_comma_hint_at = _pos;
             Node *key = expression();
             expect(Tok::COLON);
             keys.push_back(key);
@@ -905,7 +903,7 @@ Node *Parser::brace_atom()
     int m = mark();
     push(first_element);
     if (accept(Tok::COMMA) && !at(Tok::RBRACE) && can_start_expression())
-        star_named_expressions(m);
+        star_named_expressions();
     expect(Tok::RBRACE);
     Node *set_node = make(NodeKind::Set, start);
     set_list(set_node, fields::Set::Elts, m);
@@ -1197,9 +1195,8 @@ bool Parser::is_target_lookahead_after_name()
     return t == Tok::LPAR || t == Tok::LSQB || t == Tok::DOT;
 }
 
-bool Parser::is_star_target(const Node *node, bool top)
+bool Parser::is_star_target(const Node *node)
 {
-    (void)top;
     switch (node->kind) {
     case NodeKind::Name:
     case NodeKind::Attribute:
@@ -1207,12 +1204,12 @@ bool Parser::is_star_target(const Node *node, bool top)
         return true;
     case NodeKind::Starred: {
         const Node *value = node->child(fields::Starred::Value);
-        return value->kind != NodeKind::Starred && is_star_target(value, false);
+        return value->kind != NodeKind::Starred && is_star_target(value);
     }
     case NodeKind::Tuple:
     case NodeKind::List:
         for (const Node *item : node->field(fields::List::Elts)) {
-            if (!is_star_target(item, false))
+            if (!is_star_target(item))
                 return false;
         }
         return true;

@@ -52,6 +52,16 @@ public:
     // Deepest nesting of rules before the text counts as too complex, like the interpreter's
     // fixed parser stack.
     static constexpr int MAX_DEPTH = 6000;
+    // Bytes of machine stack the parser may use. The interpreter's limit is reached first for
+    // all but a few absurd texts (thousands of nested conditional expressions); those are
+    // refused here instead of overflowing a small stack, such as a 1 MB main thread.
+    static constexpr size_t STACK_BUDGET = 512 * 1024;
+    size_t stack_used() const
+    {
+        char probe = 0;
+        uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+        return here < _stack_base ? _stack_base - here : here - _stack_base;
+    }
 
 private:
     friend struct DepthGuard;
@@ -144,9 +154,9 @@ private:
 
     // --- statements ---------------------------------------------------------------------
     Node *file();
-    void statements(int scratch_mark);
-    void statement(int scratch_mark);
-    void simple_stmts(int scratch_mark);
+    void statements();
+    void statement();
+    void simple_stmts();
     Node *simple_stmt();
     Node *compound_stmt();
     Node *assignment_or_expression();
@@ -164,7 +174,7 @@ private:
     void header_colon();
     // `after` names the statement for "expected an indented block after ..." errors.
     Node *block_into(Node *owner, int field, const char *after = nullptr, int keyword = -1);
-    void block(int scratch_mark);
+    void block();
     Node *function_def(int decorators_mark, int start);
     Node *class_def(int decorators_mark, int start);
     Node *decorated();
@@ -174,6 +184,7 @@ private:
     Node *for_stmt();
     Node *with_stmt();
     Node *with_item();
+    void invalid_with_stmt(int after_with);
     Node *try_stmt();
     void finally_block(Node *stmt);
     Node *except_block(bool star);
@@ -209,7 +220,7 @@ private:
     Node *yield_expr();
     Node *star_expressions();
     Node *star_expression();
-    void star_named_expressions(int scratch_mark);
+    void star_named_expressions();
     Node *star_named_expression();
     Node *named_expression();
     Node *assignment_expression();
@@ -281,7 +292,7 @@ private:
     Node *target_with_star_atom(bool for_del);
     Node *star_atom(bool for_del);
     Node *del_targets();
-    bool is_star_target(const Node *node, bool top);
+    bool is_star_target(const Node *node);
     bool is_single_target(const Node *node);
 
     // --- patterns -----------------------------------------------------------------------
@@ -314,6 +325,7 @@ private:
     [[noreturn]] void tokenizer_error(int index);
     void generic_error(int last_token_index);
     void check_rest_of_source();
+    int second_pass_start(int failed_statement);
     int line_length(int line) const;
     int error_line_cap(int line) const;
 
@@ -331,7 +343,7 @@ private:
     Node *invalid_ann_assign_target();
     bool invalid_group_guard(const Node *node, int start);
     void invalid_assignment(Node *first, int start, Tok op);
-    void invalid_arithmetic_check(Tok op);
+    void invalid_arithmetic_check();
     void invalid_for_if_clause_check();
     Node *starred_expression();
     void invalid_comprehension(int open);
@@ -360,6 +372,8 @@ private:
     int _lex_cur_col = 0;
     int _lex_cur_from_buf = 0;
 
+    uintptr_t _stack_base = 0;
+    int _top_statement = 0; // where the module-level statement being read began
     int _pos = 0;
     int _fill = 0;
     bool _diag = false; // the second pass
@@ -370,6 +384,9 @@ private:
     RaisedError _error;
     QString _pending_fstring_error;
     const Prefetched *_prefetched = nullptr;
+    // A dictionary key after the first pair: the interpreter does not suggest a missing comma
+    // there (it reports the missing ':' instead).
+    int _no_comma_hint_at = -1;
     struct Memo
     {
         enum State : unsigned char { Unknown, Parsed, Failed };
@@ -413,7 +430,7 @@ struct DepthGuard
     explicit DepthGuard(Parser &p, int levels = 1) : _parser(p), _levels(levels)
     {
         p._depth += levels;
-        if (p._depth > Parser::MAX_DEPTH) {
+        if (p._depth > Parser::MAX_DEPTH || p.stack_used() > Parser::STACK_BUDGET) {
             p._depth -= levels;
             p.overflow();
         }

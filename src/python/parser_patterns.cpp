@@ -61,7 +61,7 @@ Node *Parser::pattern()
     Node *alternatives = or_pattern();
     if (!at_kw(Kw::As))
         return alternatives;
-    int as = advance();
+    advance();
     if (at_name() && cur().keyword != Kw::Underscore && type_at(1) != Tok::DOT
         && type_at(1) != Tok::LPAR && type_at(1) != Tok::EQUAL) {
         int name = advance();
@@ -75,12 +75,10 @@ Node *Parser::pattern()
             raise_token(_pos, QStringLiteral("cannot use '_' as a target"));
         int target_start = _pos;
         try {
-            Node *target = expression();
-            (void)target;
+            expression();
             raise_token_range(target_start, last_token(), QStringLiteral("invalid pattern target"));
         } catch (const Fail &) { }
     }
-    (void)as;
     fail();
 }
 
@@ -285,8 +283,7 @@ Node *Parser::class_pattern(Node *cls, int start)
             if (!keyword_patterns.empty()) {
                 if (_diag) {
                     int positional_start = _pos;
-                    Node *positional = pattern();
-                    (void)positional;
+                    pattern();
                     raise_token_range(
                         positional_start, last_token(),
                         QStringLiteral("positional patterns follow keyword patterns"));

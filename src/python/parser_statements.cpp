@@ -72,33 +72,34 @@ Node *Parser::file()
     DepthGuard guard(*this, FILE_LEVELS);
     Node *module = make_span(NodeKind::Module, 0, 0, 0, 0);
     int m = mark();
-    while (!at(Tok::ENDMARKER))
-        statement(m);
+    while (!at(Tok::ENDMARKER)) {
+        _top_statement = _pos;
+        statement();
+    }
     set_list(module, fields::Module::Body, m);
     return module;
 }
 
-void Parser::statements(int scratch_mark)
+void Parser::statements()
 {
     // At least one statement, as far as they go, up to the block's DEDENT.
-    statement(scratch_mark);
+    statement();
     while (!at(Tok::DEDENT) && !at(Tok::ENDMARKER))
-        statement(scratch_mark);
+        statement();
 }
 
-void Parser::statement(int scratch_mark)
+void Parser::statement()
 {
     DepthGuard guard(*this);
     if (Node *compound = compound_stmt()) {
         push(compound);
         return;
     }
-    simple_stmts(scratch_mark);
+    simple_stmts();
 }
 
-void Parser::simple_stmts(int scratch_mark)
+void Parser::simple_stmts()
 {
-    (void)scratch_mark;
     for (;;) {
         push(simple_stmt());
         if (accept(Tok::SEMI)) {
@@ -198,7 +199,7 @@ Node *Parser::assignment_or_expression()
         std::vector<Node *> targets;
         Node *value = first;
         while (at(Tok::EQUAL)) {
-            if (!is_star_target(value, true)) {
+            if (!is_star_target(value)) {
                 if (_diag)
                     invalid_assignment(value, start, Tok::EQUAL);
                 fail();
@@ -533,17 +534,17 @@ Node *Parser::decorated()
     fail();
 }
 
-void Parser::block(int scratch_mark)
+void Parser::block()
 {
     DepthGuard guard(*this);
     if (at(Tok::NEWLINE)) {
         advance();
         expect(Tok::INDENT);
-        statements(scratch_mark);
+        statements();
         expect(Tok::DEDENT);
         return;
     }
-    simple_stmts(scratch_mark);
+    simple_stmts();
 }
 
 void Parser::header_colon()
@@ -561,7 +562,7 @@ Node *Parser::block_into(Node *owner, int field, const char *after, int keyword)
                              .arg(QLatin1String(after))
                              .arg(tok(keyword).line));
     int m = mark();
-    block(m);
+    block();
     set_list(owner, field, m);
     return owner;
 }
@@ -724,8 +725,7 @@ Node *Parser::with_item()
                     Node *target = expression();
                     if (at(Tok::COMMA) || at(Tok::RPAR) || at(Tok::COLON))
                         raise_invalid_target(TargetsType::Star, target);
-                } catch (const Fail &) {
-                }
+                } catch (const Fail &) { }
             }
             // Without a target the item is the expression alone, and `as` is left unread.
             _pos = as;
@@ -771,16 +771,52 @@ Node *Parser::with_stmt()
             return stmt;
         }
     }
-    for (;;) {
-        push(with_item());
-        if (!accept(Tok::COMMA))
-            break;
+    try {
+        for (;;) {
+            push(with_item());
+            if (!accept(Tok::COMMA))
+                break;
+        }
+        header_colon();
+    } catch (const Fail &) {
+        if (_diag)
+            invalid_with_stmt(after_with);
+        throw;
     }
-    header_colon();
     set_list(stmt, fields::With::Items, m);
     block_into(stmt, fields::With::Body, "'with' statement", keyword);
     finish(stmt, start);
     return stmt;
+}
+
+void Parser::invalid_with_stmt(int after_with)
+{
+    // Items, with or without brackets, and then the end of the line instead of ':'.
+    Speculation s(*this);
+    auto items = [&](bool bracketed) {
+        for (;;) {
+            bracketed ? expressions() : expression();
+            if (accept_kw(Kw::As))
+                star_target();
+            if (!at(Tok::COMMA))
+                return;
+            advance();
+            if (bracketed && at(Tok::RPAR))
+                return;
+        }
+    };
+    _pos = after_with;
+    if (attempt([&] { items(false); }) && at(Tok::NEWLINE))
+        raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
+    _pos = after_with;
+    if (at(Tok::LPAR) && attempt([&] {
+            advance();
+            items(true);
+            accept(Tok::COMMA);
+            expect(Tok::RPAR);
+        })
+        && at(Tok::NEWLINE))
+        raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
 }
 
 Node *Parser::try_stmt()
@@ -839,7 +875,6 @@ Node *Parser::except_block(bool star)
             raise_last_token(LexError::Kind::Syntax, QStringLiteral("expected ':'"));
     }
     if (star || !at(Tok::COLON)) {
-        int type_start = _pos;
         Node *type = expression();
         set(handler, fields::ExceptHandler::Type, type);
         if (_diag && at(Tok::COMMA)) {
@@ -858,7 +893,6 @@ Node *Parser::except_block(bool star)
                                                        "parenthesized"));
             } catch (const Fail &) { }
         }
-        (void)type_start;
         if (accept_kw(Kw::As)) {
             if (!at_name())
                 fail();
@@ -921,7 +955,7 @@ Node *Parser::match_stmt()
             push(subject);
             advance();
             if (!at(Tok::COLON))
-                star_named_expressions(em);
+                star_named_expressions();
             set_list(tuple, fields::List::Elts, em);
             finish(tuple, subject_start);
             tuple->ctx = Context::Load;

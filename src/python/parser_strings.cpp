@@ -317,7 +317,7 @@ void Parser::fstring_replacement_field_body(std::vector<Piece> &values, bool raw
     Node *format_spec = nullptr;
     if (at(Tok::COLON)) {
         int colon = advance();
-        std::vector<Piece> spec_pieces;
+        std::vector<Piece> format_pieces;
         for (;;) {
             if (at(Tok::FSTRING_MIDDLE)) {
                 int index = advance();
@@ -326,15 +326,15 @@ void Parser::fstring_replacement_field_body(std::vector<Piece> &values, bool raw
                 Node *piece = make_span(NodeKind::Constant, t.line, t.col, t.end_line, t.end_col);
                 piece->constant = ConstantKind::Str;
                 piece->literal = token_text(index);
-                spec_pieces.push_back({piece, piece->literal.isEmpty()});
+                format_pieces.push_back({piece, piece->literal.isEmpty()});
             } else if (at(Tok::LBRACE)) {
-                fstring_replacement_field(spec_pieces, raw);
+                fstring_replacement_field(format_pieces, raw);
             } else {
                 break;
             }
         }
         format_spec = make(NodeKind::JoinedStr, colon);
-        set_list(format_spec, fields::JoinedStr::Values, merge_constants(spec_pieces));
+        set_list(format_spec, fields::JoinedStr::Values, merge_constants(format_pieces));
     }
     expect(Tok::RBRACE);
     if (conversion_name >= 0) {

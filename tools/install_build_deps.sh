@@ -6,7 +6,7 @@ set -euo pipefail
 DEBIAN_PACKAGES=(
     g++ make cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-    python3 git bash
+    python3 git bash fonts-dejavu-core fonts-symbola
 )
 
 missing_commands() {

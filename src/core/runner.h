@@ -18,11 +18,17 @@ public:
     void write_input(const QString &text);
     bool is_running() const;
 
+    // The interpreter a file run in `working_dir` gets, or "" when there is none. Elsewhere than
+    // on Windows: the folder's own virtual environment (.venv, then venv), the active
+    // VIRTUAL_ENV, then python3 and python on the search path. On Windows the `py` launcher.
+    static QString find_interpreter(const QString &working_dir);
+
 signals:
     void output_ready(const QString &text);
     void finished(int exit_code);
     // The child could not be started (no interpreter, a working folder that is gone); the
-    // message says why in a sentence for the user. No `finished` follows.
+    // message says why in a sentence for the user. No `finished` follows. Always emitted from
+    // the event loop after `run_file` has returned, and `is_running()` is already false then.
     void start_failed(const QString &message);
 
 private slots:
@@ -30,5 +36,7 @@ private slots:
     void _handle_finished(int exit_code, QProcess::ExitStatus exit_status);
 
 private:
+    void _report_start_failure(const QString &message);
+
     QProcess *_process = nullptr;
 };

@@ -1228,7 +1228,7 @@ f_string_middle:
         bool in_format_spec = current.in_format_spec && inside_fstring_expr(current);
 
         if (c == END || (current.quote_size == 1 && c == '\n')) {
-            // A line break ends a format spec and returns to the replacement field.
+            // A line break ends a format specifier and returns to the replacement field.
             if (in_format_spec && c == '\n') {
                 if (current.quote_size == 1) {
                     return make(token,
@@ -1297,7 +1297,7 @@ f_string_middle:
                 return make(token, Tok::FSTRING_MIDDLE, p_start, p_end);
             }
             int peek = nextc();
-            // Only a literal part outside any format spec can hold a doubled '}}'.
+            // Only a literal part outside any format specifier can hold a doubled '}}'.
             int cursor = current.curly_bracket_depth;
             if (peek == '}' && !in_format_spec && cursor == 0) {
                 p_start = _start;

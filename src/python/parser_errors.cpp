@@ -190,7 +190,7 @@ void Parser::invalid_legacy_expression(int start)
 
 void Parser::invalid_lambda_in_fstring(int start)
 {
-    // A lambda's ':' read as the start of a format spec. (The interpreter's rule also names a
+    // A lambda's ':' read as the start of a format specifier. (The interpreter's rule also names a
     // replacement field after the colon, but never matches one there.)
     Speculation s(*this);
     try {

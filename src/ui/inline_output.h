@@ -20,13 +20,17 @@ signals:
     void interrupt_requested();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    bool _is_own_shortcut(const QKeyEvent *event) const;
     int _input_end() const;
     void _move_to_input_end();
     QString _input_text() const;
+    int _clamped_input_start();
 
     bool _interrupt_enabled = false;
     std::optional<int> _input_start;

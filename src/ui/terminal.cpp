@@ -1,28 +1,249 @@
 #include "ui/terminal.h"
 
+#include "core/error_pattern.h"
+#include "ui/glyph_button.h"
 #include "ui/inline_output.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
-TerminalPanel::TerminalPanel(QWidget *parent)
-    : QWidget(parent)
-    , _output(new InlineInputOutput(this))
-    , _working_dir(QDir::homePath())
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char TITLE[] = "Terminal";
+const char MINIMIZE_GLYPH[] = "▁";
+const char MINIMIZE_TOOLTIP[] = "Minimize terminal";
+const char MAXIMIZE_GLYPH[] = "▢";
+const char MAXIMIZE_TOOLTIP[] = "Maximize or restore terminal";
+constexpr int PANEL_MARGIN = 4;
+const char FONT_FAMILY[] = "Consolas";
+
+const char PROMPT_COLOR[] = "#00ff00";
+const char PROMPT_MARK[] = "$ ";
+const char CLEAR_COMMAND[] = "duvo c";
+const char SHELL[] = "bash";
+const char BUSY_MESSAGE[] = "(A command is already running, please wait.)";
+const char NO_SHELL_MESSAGE[] = "Could not run the command: bash was not found on the search path.";
+const char MISSING_FOLDER_MESSAGE[] = "Could not run the command: the folder %1 does not exist.";
+const char START_ERROR_MESSAGE[] = "Could not run the command: %1";
+
+// Writing to a running command blocks the window at most this long.
+constexpr int INPUT_WRITE_WAIT_MS = 100;
+// How long the destructor waits for a killed command to be reaped.
+constexpr int KILL_WAIT_MS = 3000;
+
+QTextCharFormat foreground(const QString &color)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(_output);
+    QTextCharFormat format;
+    format.setForeground(QColor(color));
+    return format;
 }
 
-TerminalPanel::~TerminalPanel() = default;
+// A line is a pipeline or a list as often as a single program; Ctrl+C has to reach every
+// process the line started, as it would in a terminal, not just the shell that leads them.
+void kill_command(QProcess *process)
+{
+#ifdef Q_OS_UNIX
+    const qint64 pid = process->processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+#endif
+    process->kill();
+}
+
+} // namespace
+
+TerminalPanel::TerminalPanel(QWidget *parent) : QWidget(parent), _working_dir(QDir::homePath())
+{
+    _output = new InlineInputOutput(this);
+    QFont font(QString::fromLatin1(FONT_FAMILY));
+    font.setStyleHint(QFont::Monospace);
+    _output->setFont(font);
+    connect(_output, &InlineInputOutput::input_submitted, this,
+            &TerminalPanel::_on_input_submitted);
+    connect(_output, &InlineInputOutput::interrupt_requested, this, &TerminalPanel::stop);
+
+    auto *title_bar = new QWidget(this);
+    auto *title_layout = new QHBoxLayout(title_bar);
+    title_layout->setContentsMargins(0, 0, 0, 0);
+    title_layout->addWidget(new QLabel(QString::fromLatin1(TITLE), title_bar));
+    title_layout->addStretch();
+    auto *minimize_button = make_fixed_glyph_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, title_bar);
+    auto *maximize_button = make_fixed_glyph_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, title_bar);
+    title_layout->addWidget(minimize_button);
+    title_layout->addWidget(maximize_button);
+    connect(minimize_button, &QPushButton::clicked, this, &TerminalPanel::minimize_requested);
+    connect(maximize_button, &QPushButton::clicked, this, &TerminalPanel::maximize_requested);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN);
+    layout->addWidget(title_bar);
+    layout->addWidget(_output);
+
+    _show_prompt();
+}
+
+TerminalPanel::~TerminalPanel()
+{
+    if (!_process)
+        return;
+    // Nothing may reach this half-destroyed panel while the command is put down.
+    _process->disconnect(this);
+    if (_process->state() != QProcess::NotRunning) {
+        kill_command(_process);
+        _process->waitForFinished(KILL_WAIT_MS);
+    }
+    delete _process;
+}
 
 void TerminalPanel::set_working_directory(const QString &path)
 {
     _working_dir = path;
+    _show_prompt();
 }
 
-void TerminalPanel::_run_command(const QString &) { }
+void TerminalPanel::_run_command(const QString &command)
+{
+    const QString line = command.trimmed();
+    _output->stop_input();
+    _output->moveCursor(QTextCursor::End);
 
-void TerminalPanel::stop() { }
+    if (line.isEmpty()) {
+        _show_prompt();
+        return;
+    }
+    if (_command_running()) {
+        // Closed off with a line break, so the prompt after it starts on a line of its own.
+        _output->appendPlainText(QString::fromLatin1(BUSY_MESSAGE));
+        _output->appendPlainText(QString());
+        _show_prompt();
+        return;
+    }
+    if (line == QLatin1String(CLEAR_COMMAND)) {
+        _output->clear();
+        _show_prompt();
+        return;
+    }
 
-void TerminalPanel::focus_input() { }
+    if (!_working_dir.isEmpty() && !QFileInfo(_working_dir).isDir()) {
+        _report_start_failure(QString::fromLatin1(MISSING_FOLDER_MESSAGE).arg(_working_dir));
+        return;
+    }
+    const QString shell = QStandardPaths::findExecutable(QString::fromLatin1(SHELL));
+    if (shell.isEmpty()) {
+        _report_start_failure(QString::fromLatin1(NO_SHELL_MESSAGE));
+        return;
+    }
+
+    auto *process = new QProcess;
+    _process = process;
+    _output->set_interrupt_enabled(true);
+    process->setWorkingDirectory(_working_dir);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_UNIX
+    // Its own process group, so that Ctrl+C can end the whole line at once.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    connect(process, &QProcess::readyReadStandardOutput, this, &TerminalPanel::_handle_output);
+    connect(process, &QProcess::finished, this, &TerminalPanel::_handle_finished);
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && process == _process)
+            _report_start_failure(
+                QString::fromLatin1(START_ERROR_MESSAGE).arg(process->errorString()));
+    });
+    process->start(shell, {QStringLiteral("-c"), line});
+}
+
+void TerminalPanel::_on_input_submitted(const QString &text)
+{
+    if (_command_running()) {
+        _process->write((text + QLatin1Char('\n')).toUtf8());
+        _process->waitForBytesWritten(INPUT_WRITE_WAIT_MS);
+        return;
+    }
+    _run_command(text);
+}
+
+void TerminalPanel::stop()
+{
+    if (_command_running())
+        kill_command(_process);
+}
+
+void TerminalPanel::focus_input()
+{
+    _output->setFocus();
+    _output->moveCursor(QTextCursor::End);
+}
+
+void TerminalPanel::_handle_output()
+{
+    if (!_process)
+        return;
+    const QByteArray bytes = _process->readAllStandardOutput();
+    if (bytes.isEmpty())
+        return;
+    // Each chunk stands alone: a character split across two reads becomes replacement
+    // characters rather than being held back.
+    const QString chunk = QString::fromUtf8(bytes);
+    QTextCursor cursor = _output->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(chunk, foreground(output_color(chunk)));
+    _output->setTextCursor(cursor);
+}
+
+void TerminalPanel::_handle_finished(int, QProcess::ExitStatus)
+{
+    _return_to_prompt();
+}
+
+bool TerminalPanel::_command_running() const
+{
+    return _process && _process->state() != QProcess::NotRunning;
+}
+
+void TerminalPanel::_show_prompt()
+{
+    QTextCursor cursor = _output->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    const QTextCharFormat format = foreground(QString::fromLatin1(PROMPT_COLOR));
+    cursor.insertText(_working_dir + QLatin1Char('\n'), format);
+    cursor.insertText(QString::fromLatin1(PROMPT_MARK), format);
+    _output->setTextCursor(cursor);
+    _output->start_input();
+}
+
+void TerminalPanel::_report_start_failure(const QString &message)
+{
+    QTextCursor cursor = _output->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    if (!cursor.atBlockStart())
+        cursor.insertBlock();
+    cursor.insertText(message + QLatin1Char('\n'),
+                      foreground(QString::fromLatin1(ERROR_OUTPUT_COLOR)));
+    _output->setTextCursor(cursor);
+    _return_to_prompt();
+}
+
+void TerminalPanel::_return_to_prompt()
+{
+    _output->set_interrupt_enabled(false);
+    _output->appendPlainText(QString());
+    if (_process) {
+        // The process may be inside its own signal; it is dropped once that has returned.
+        _process->deleteLater();
+        _process = nullptr;
+    }
+    _show_prompt();
+}

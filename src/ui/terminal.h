@@ -23,7 +23,17 @@ signals:
     void minimize_requested();
     void maximize_requested();
 
+private slots:
+    void _on_input_submitted(const QString &text);
+    void _handle_output();
+    void _handle_finished(int exit_code, QProcess::ExitStatus exit_status);
+
 private:
+    bool _command_running() const;
+    void _show_prompt();
+    void _report_start_failure(const QString &message);
+    void _return_to_prompt();
+
     InlineInputOutput *_output = nullptr;
     QProcess *_process = nullptr;
     QString _working_dir;

@@ -1,0 +1,166 @@
+// The editor's live check on a large file: the whole check from scratch, the repeated checks of
+// one keystroke on an unchanged text, and one typed character in a real editor, beside the same
+// algorithm on CPython 3.13's tokenize, ast and difflib (tools/reference_check.py), measured in
+// the same run.
+//
+//   bench_check [FILE]      default: test/test_typing.py of the CPython 3.13 library
+
+#include "analysis/check.h"
+#include "python/parser.h"
+#include "python/tokenizer.h"
+#include "ui/editor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int RUNS = 30;
+constexpr int CACHED_RUNS = 2000;
+constexpr int REFERENCE_RUNS = 3;
+const char DEFAULT_FILE[] = "test/test_typing.py";
+
+double median_ms(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QString find_python313()
+{
+    QStringList candidates {QStandardPaths::findExecutable("python3.13")};
+    const QDir versions(qEnvironmentVariable("PYENV_ROOT", QDir::homePath() + "/.pyenv")
+                        + "/versions");
+    for (const QString &version : versions.entryList({"3.13*"}, QDir::Dirs, QDir::Name))
+        candidates.append(versions.filePath(version + "/bin/python3"));
+    // A pyenv shim may exist without its version selected, so each one is asked.
+    for (const QString &candidate : candidates) {
+        if (candidate.isEmpty())
+            continue;
+        QProcess probe;
+        probe.start(candidate, {"-c", "import sys; print(sys.version_info[:2] == (3, 13))"});
+        if (probe.waitForFinished(30000) && probe.readAllStandardOutput().trimmed() == "True")
+            return candidate;
+    }
+    return QString();
+}
+
+QString python_output(const QString &python, const QStringList &args)
+{
+    QProcess process;
+    process.start(python, args);
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The source folder, found from this file's own path as the compiler saw it.
+QString source_dir()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("..");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const QString python = find_python313();
+    QString path = app.arguments().value(1);
+    if (path.isEmpty() && !python.isEmpty()) {
+        const QString library = python_output(
+            python, {"-c", "import sysconfig; print(sysconfig.get_paths()['stdlib'])"});
+        path = QDir(library.trimmed()).filePath(DEFAULT_FILE);
+    }
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        std::printf("bench_check: no file to check (give one, or install CPython 3.13)\n");
+        return 0;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    std::printf("bench_check: %s (%lld lines, %lld characters)\n", qPrintable(path),
+                qlonglong(text.count('\n')), qlonglong(text.size()));
+
+    const double tokenize = median_ms(RUNS, [&] { python::tokenize(text); });
+    const double parse = median_ms(RUNS, [&] { python::parse(text); });
+    const double whole = median_ms(RUNS, [&] { analysis::check_text(text, 1); });
+
+    analysis::Checker checker;
+    checker.check(text, 1);
+    // The editor reads its text afresh for every check, so the cache compares contents.
+    const QString copy = QString(text).append(u'\0').chopped(1);
+    const double same_text = median_ms(CACHED_RUNS, [&] { checker.check(copy, 1); });
+    int line = 1;
+    const double moved_cursor = median_ms(CACHED_RUNS, [&] {
+        line = line % 10000 + 97;
+        checker.check(copy, line);
+    });
+
+    // One typed character in a real editor: the check of the text change, then the title
+    // update's check and the messages, as the window runs them.
+    CodeEditor editor;
+    editor.setPlainText(text);
+    QTextCursor cursor(editor.document());
+    cursor.movePosition(QTextCursor::End);
+    bool insert = true;
+    const double keystroke = median_ms(RUNS, [&] {
+        if (insert)
+            cursor.insertText("x");
+        else
+            cursor.deletePreviousChar();
+        insert = !insert;
+        editor._check_errors();
+        editor.get_error_messages();
+    });
+    const double read_text = median_ms(RUNS, [&] { editor.exact_text(); });
+    const double title_update = median_ms(RUNS, [&] {
+        editor._check_errors();
+        editor.get_error_messages();
+    });
+
+    std::printf("  tokenize                     %9.3f ms\n", tokenize);
+    std::printf("  parse                        %9.3f ms\n", parse);
+    std::printf("  whole check, from scratch    %9.3f ms\n", whole);
+    std::printf("  check again, same text       %9.3f ms\n", same_text);
+    std::printf("  check again, cursor moved    %9.3f ms\n", moved_cursor);
+    std::printf("  editor: keystroke + title    %9.3f ms\n", keystroke);
+    std::printf("  editor: title update only    %9.3f ms\n", title_update);
+    std::printf("  editor: reading its text     %9.3f ms\n", read_text);
+
+    if (python.isEmpty()) {
+        std::printf("  reference: CPython 3.13 not found\n");
+        return 0;
+    }
+    const QString out = python_output(python,
+                                      {source_dir() + "/tools/reference_check.py", "--time",
+                                       QString::number(REFERENCE_RUNS), path});
+    const qsizetype at = out.lastIndexOf("median_ms: ");
+    if (at < 0) {
+        std::printf("  reference: no timing from tools/reference_check.py\n");
+        return 0;
+    }
+    const double reference = out.mid(at + 11).trimmed().toDouble();
+    std::printf("  reference (CPython 3.13 tokenize + ast + difflib) %9.3f ms\n", reference);
+    std::printf("  ratio reference / whole check  %.1fx\n", reference / whole);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "analysis/issue_span.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The live check of a Python text: syntax errors, misspelt keywords at the start of a statement,
+// names close to a common built-in that the file defines nowhere, the problem messages and the
+// ranked completion list. Pure: the result depends on the text and the cursor's line only.
+
+namespace analysis {
+
+struct CheckResult
+{
+    // Syntax spans: 1-based start, end one past (or absent, 0, negative as the parser gives it).
+    QList<IssueSpan> syntax_errors;
+    // Keyword and name spans: 0-based start, 0-based end one past the last character.
+    QList<IssueSpan> keyword_errors;
+    QList<IssueSpan> name_errors;
+    // False when the text did not parse: the check then stopped after the syntax spans, found no
+    // name issues and announces no total.
+    bool parsed = false;
+    // The completion list for the cursor's line; absent when it is not rebuilt (the text did not
+    // parse), so the list shown before stays.
+    std::optional<QStringList> suggestions;
+    // One message per span, as the problem list shows them.
+    QStringList messages;
+
+    int total() const
+    {
+        return int(syntax_errors.size() + keyword_errors.size() + name_errors.size());
+    }
+};
+
+// Runs the whole check. `cursor_line` (1-based) picks the definition whose names rank first.
+CheckResult check_text(const QString &text, int cursor_line);
+
+// Runs the same check, remembering the last text: asked again for an unchanged text it answers
+// at once, and for the same text with another cursor line it only ranks the suggestions again.
+class Checker
+{
+public:
+    Checker();
+    ~Checker();
+    Checker(const Checker &) = delete;
+    Checker &operator=(const Checker &) = delete;
+
+    // Valid until the next call.
+    const CheckResult &check(const QString &text, int cursor_line);
+    // The check of the last text again, for `cursor_line`; for callers that know the text did
+    // not change and want to skip reading it. Before any text, the check of the empty text.
+    const CheckResult &check_again(int cursor_line);
+    // The result of the last call (an empty result before the first).
+    const CheckResult &last_result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+} // namespace analysis

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringView>
+
+#include <vector>
+
+namespace python {
+struct Node;
+}
+
+// Which names a file defines, and which of them belong to the definition around a line. A name
+// counts as defined when it is defined anywhere: real scopes are not resolved.
+
+namespace analysis {
+
+// Function, async function and class definitions: the nodes that make an enclosing scope.
+bool is_definition(const python::Node &node);
+
+// The name `node` defines, or a null view when it defines none: a definition's name, a
+// parameter, a name stored to, and for an import alias the `as` name or else the imported name up
+// to its first "." ("import os.path" defines "os"). Exception handlers, match patterns, type
+// parameters and global or nonlocal declarations define nothing.
+QStringView defined_name(const python::Node &node);
+
+// Every name defined in the tree below and including `root`, in visiting order; a name defined
+// several times occurs several times (callers treat the result as a set).
+std::vector<QStringView> _collect_defined_names(const python::Node *root);
+
+// Among `definitions` (in visiting order), the innermost one whose lines include `cursor_line`:
+// the shortest span of lines, then the earliest first line, then the first visited. nullptr when
+// no definition encloses the line.
+const python::Node *enclosing_definition(const std::vector<const python::Node *> &definitions,
+                                         int cursor_line);
+
+// The names defined inside the innermost definition around `cursor_line` (its own name
+// included), empty when no definition encloses the line.
+std::vector<QStringView> _get_enclosing_scope_names(const python::Node *root, int cursor_line);
+
+} // namespace analysis

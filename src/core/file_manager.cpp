@@ -1,0 +1,416 @@
+#include "core/file_manager.h"
+
+#include "core/json_text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString RECOVERY_FOLDER_NAME = QStringLiteral(".duvo_recovery");
+const QString UNSAVED_KEY_SOURCE = QStringLiteral("<unsaved>");
+const QString KEY_SOURCE_SEPARATOR = QStringLiteral("::");
+const QString CONTENT_SUFFIX = QStringLiteral(".py");
+const QString META_SUFFIX = QStringLiteral(".json");
+const QString NOT_UTF8_ERROR
+    = QStringLiteral("The file is not valid UTF-8 text: the byte 0x%1 at position %2 cannot be "
+                     "decoded.");
+const QString LINK_LOOP_ERROR = QStringLiteral("Too many levels of symbolic links");
+// The same limit as Linux's own path resolution.
+constexpr int MAX_LINK_HOPS = 40;
+constexpr qint64 NS_PER_SECOND = 1'000'000'000;
+
+#ifdef Q_OS_WIN
+const QByteArray PLATFORM_LINE_SEPARATOR = "\r\n";
+#else
+const QByteArray PLATFORM_LINE_SEPARATOR = "\n";
+#endif
+
+void set_error(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+std::filesystem::path to_fs(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString from_fs(const std::filesystem::path &path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+QString system_error_text(const std::error_code &code)
+{
+    return QString::fromLocal8Bit(code.message());
+}
+
+// Where the first byte that does not begin a well-formed UTF-8 sequence stands, or -1. Overlong
+// forms, surrogates and code points beyond U+10FFFF are ill-formed, as are cut-off sequences.
+qsizetype first_invalid_utf8(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uchar second_min = 0x80;
+        uchar second_max = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            if (lead == 0xe0)
+                second_min = 0xa0;
+            else if (lead == 0xed)
+                second_max = 0x9f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            if (lead == 0xf0)
+                second_min = 0x90;
+            else if (lead == 0xf4)
+                second_max = 0x8f;
+        } else {
+            return i;
+        }
+        if (i + length > size || data[i + 1] < second_min || data[i + 1] > second_max)
+            return i;
+        for (int k = 2; k < length; ++k) {
+            if (data[i + k] < 0x80 || data[i + k] > 0xbf)
+                return i;
+        }
+        i += length;
+    }
+    return -1;
+}
+
+QString unify_line_endings(const QString &text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r') {
+            out += text[i];
+            continue;
+        }
+        out += u'\n';
+        if (i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return out;
+}
+
+std::optional<QByteArray> read_bytes(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        set_error(error, file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        set_error(error, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The file a write to `path` lands in: a symbolic link is followed to its final target, which
+// need not exist yet, so the link itself stays a link.
+std::optional<QString> resolve_links(const QString &path, QString *error)
+{
+    QString current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymbolicLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    set_error(error, LINK_LOOP_ERROR);
+    return std::nullopt;
+}
+
+bool make_folders(const QString &folder, QString *error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(to_fs(folder), code);
+    if (code) {
+        set_error(error, system_error_text(code));
+        return false;
+    }
+    return true;
+}
+
+// Never truncates the old file: the bytes go to a temporary file in the same folder, which is
+// renamed over the old one only once everything was written and flushed.
+bool write_bytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const std::optional<QString> target = resolve_links(path, error);
+    if (!target || !make_folders(QFileInfo(*target).absolutePath(), error))
+        return false;
+    QSaveFile file(*target);
+    // Unbuffered, so every write reaches the system here: a buffered one would flush at commit,
+    // where a short write goes unnoticed and the cut-off file replaces the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        set_error(error, file.errorString());
+        return false;
+    }
+    // A short write (a size limit reached, a full disk) is no error to the file and would be
+    // committed as a cut-off file; writing the rest makes the system report why.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            set_error(error, file.errorString());
+            return false;
+        }
+        done += written;
+    }
+    if (!file.commit()) {
+        set_error(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+qint64 now_ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+QString store_file(const QString &folder, const QString &name)
+{
+    return folder + QDir::separator() + name;
+}
+
+// A key from a metadata file names files inside the store; one that would reach out of it
+// (a separator, a drive colon) names no snapshot.
+bool is_store_name(const QString &key)
+{
+    return !key.isEmpty() && !key.contains(u'/') && !key.contains(u'\\') && !key.contains(u':')
+        && !key.contains(QChar(0));
+}
+
+} // namespace
+
+std::optional<QString> read_file(const QString &path, QString *error)
+{
+    const std::optional<QByteArray> bytes = read_bytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    const qsizetype bad = first_invalid_utf8(*bytes);
+    if (bad >= 0) {
+        set_error(
+            error,
+            NOT_UTF8_ERROR.arg(QString::number(uchar(bytes->at(bad)), 16).toUpper()).arg(bad));
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return unify_line_endings(decoder.decode(*bytes));
+}
+
+bool write_file(const QString &path, const QString &content, QString *error)
+{
+    QByteArray bytes = content.toUtf8();
+    if (PLATFORM_LINE_SEPARATOR != "\n")
+        bytes.replace('\n', PLATFORM_LINE_SEPARATOR);
+    return write_bytes(path, bytes, error);
+}
+
+QString RecoveryMeta::key() const
+{
+    return object.value("key").toString();
+}
+
+std::optional<QString> RecoveryMeta::original_path() const
+{
+    const QJsonValue value = object.value("original_path");
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+double RecoveryMeta::timestamp() const
+{
+    return object.value("timestamp").toDouble(0.0);
+}
+
+QString RecoveryMeta::content_file() const
+{
+    return object.value("content_file").toString();
+}
+
+QByteArray RecoveryMeta::json_text(const QString &key, const std::optional<QString> &original_path,
+                                   double timestamp, const QString &content_file)
+{
+    return json_object_text({
+        {"key", key},
+        {"original_path", original_path ? QJsonValue(*original_path) : QJsonValue()},
+        {"timestamp", timestamp},
+        {"content_file", content_file},
+    });
+}
+
+QString recovery_key_source(const std::optional<QString> &original_path, qint64 epoch_ns)
+{
+    const QString owner
+        = original_path && !original_path->isEmpty() ? *original_path : UNSAVED_KEY_SOURCE;
+    const QString time = QString::number(epoch_ns / NS_PER_SECOND) + u'.'
+        + QString::number(epoch_ns % NS_PER_SECOND).rightJustified(9, u'0');
+    return owner + KEY_SOURCE_SEPARATOR + time;
+}
+
+QString recovery_key(const QString &key_source)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(key_source.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+std::optional<QString> _recovery_dir(QString *error)
+{
+    const QString folder = QDir::toNativeSeparators(QDir::homePath() + u'/' + RECOVERY_FOLDER_NAME);
+    if (!make_folders(folder, error))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> write_recovery(const std::optional<QString> &original_path,
+                                      const QString &content, QString *error)
+{
+    const std::optional<QString> folder = _recovery_dir(error);
+    if (!folder)
+        return std::nullopt;
+    // Keys differ by their clock reading; should two readings coincide (a coarse clock, another
+    // instance of the program), the clock is read again rather than overwriting a snapshot.
+    QString key;
+    qint64 previous_ns = 0;
+    for (;;) {
+        const qint64 ns = now_ns();
+        if (ns == previous_ns)
+            continue;
+        previous_ns = ns;
+        key = recovery_key(recovery_key_source(original_path, ns));
+        if (!QFileInfo::exists(store_file(*folder, key + CONTENT_SUFFIX))
+            && !QFileInfo::exists(store_file(*folder, key + META_SUFFIX)))
+            break;
+    }
+    const QString content_file = store_file(*folder, key + CONTENT_SUFFIX);
+    if (!write_file(content_file, content, error))
+        return std::nullopt;
+    const double timestamp = double(now_ns()) / double(NS_PER_SECOND);
+    const QByteArray meta = RecoveryMeta::json_text(key, original_path, timestamp, content_file);
+    if (!write_bytes(store_file(*folder, key + META_SUFFIX), meta, error))
+        return std::nullopt;
+    return key;
+}
+
+std::optional<QList<RecoveryMeta>> list_recoveries(QString *error)
+{
+    const std::optional<QString> folder = _recovery_dir(error);
+    if (!folder)
+        return std::nullopt;
+
+    std::error_code code;
+    std::filesystem::directory_iterator entries(to_fs(*folder), code);
+    QStringList names;
+    for (; !code && entries != std::filesystem::directory_iterator(); entries.increment(code)) {
+        const QString name = from_fs(entries->path().filename());
+        if (name.endsWith(META_SUFFIX))
+            names += name;
+    }
+    if (code) {
+        set_error(error, system_error_text(code));
+        return std::nullopt;
+    }
+    // The system lists a folder in no particular order; by name, equal timestamps come out the
+    // same way at every start.
+    names.sort();
+
+    QList<RecoveryMeta> records;
+    for (const QString &name : std::as_const(names)) {
+        const std::optional<QByteArray> bytes = read_bytes(store_file(*folder, name), nullptr);
+        if (!bytes)
+            continue;
+        if (std::optional<QJsonObject> object = parse_json_object(*bytes))
+            records += RecoveryMeta {*object};
+    }
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const RecoveryMeta &a, const RecoveryMeta &b) { return a.timestamp() > b.timestamp(); });
+    return records;
+}
+
+std::optional<RecoveredText> read_recovery(const QString &key, QString *error)
+{
+    const std::optional<QString> folder = _recovery_dir(error);
+    if (!folder)
+        return std::nullopt;
+    if (!is_store_name(key))
+        return RecoveredText {};
+    const std::optional<QByteArray> bytes
+        = read_bytes(store_file(*folder, key + META_SUFFIX), nullptr);
+    if (!bytes)
+        return RecoveredText {};
+    const std::optional<QJsonObject> object = parse_json_object(*bytes);
+    if (!object)
+        return RecoveredText {};
+    const RecoveryMeta record {*object};
+
+    // The text comes from wherever the record points, not necessarily `<key>.py`.
+    QString content;
+    const QString content_file = record.content_file();
+    if (!content_file.isEmpty() && QFileInfo(content_file).isFile()) {
+        const std::optional<QString> text = read_file(content_file);
+        if (!text)
+            return RecoveredText {};
+        content = *text;
+    }
+    return RecoveredText {record.original_path(), content};
+}
+
+bool remove_recovery(const QString &key, QString *error)
+{
+    const std::optional<QString> folder = _recovery_dir(error);
+    if (!folder)
+        return false;
+    if (!is_store_name(key))
+        return true;
+    // A file that is missing or cannot be deleted does not keep the other from being tried.
+    QFile::remove(store_file(*folder, key + META_SUFFIX));
+    QFile::remove(store_file(*folder, key + CONTENT_SUFFIX));
+    return true;
+}
+
+bool remove_recovery_for_path(const QString &original_path, QString *error)
+{
+    const std::optional<QList<RecoveryMeta>> records = list_recoveries(error);
+    if (!records)
+        return false;
+    for (const RecoveryMeta &record : *records) {
+        if (record.original_path() == original_path && !record.key().isEmpty())
+            remove_recovery(record.key());
+    }
+    return true;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// Reading and writing source files, and the recovery store of unsaved editor text in
+// ~/.duvo_recovery. Free functions without state; everything they know lies on disk.
+//
+// A function that can fail returns an absent value (or false) and, when `error` is given, puts
+// the reason there as one line for the user: the system's error text ("Permission denied",
+// "No such file or directory") or, for text that is not UTF-8, a decoding error.
+
+// The file's text: strict UTF-8, CR LF and lone CR turned into LF, a leading byte-order mark
+// kept as U+FEFF.
+std::optional<QString> read_file(const QString &path, QString *error = nullptr);
+
+// Replaces the file's content with `content` as UTF-8 (no mark added), each LF written as the
+// platform's line separator; missing parent folders are created. The new content goes to a
+// temporary file beside the old one that then atomically takes its place, so a failed write
+// leaves the old file untouched. The file keeps its permissions, and a symbolic link keeps
+// pointing at its target, which receives the text.
+bool write_file(const QString &path, const QString &content, QString *error = nullptr);
+
+// The record of one snapshot as parsed from `<key>.json`. Readers accept any object; members
+// this program does not know are carried along in `object`.
+struct RecoveryMeta
+{
+    QJsonObject object;
+
+    QString key() const; // empty when missing or not a string
+    std::optional<QString> original_path() const; // absent when missing, null or not a string
+    double timestamp() const; // 0 when missing or not a number
+    QString content_file() const; // empty when missing or not a string
+
+    // The one-line text of a record, members in the order key, original_path, timestamp,
+    // content_file.
+    static QByteArray json_text(const QString &key, const std::optional<QString> &original_path,
+                                double timestamp, const QString &content_file);
+};
+
+// A snapshot as read back: the path it belongs to (absent for a text without a file) and its
+// text (empty when there is none to read).
+struct RecoveredText
+{
+    std::optional<QString> original_path;
+    QString content;
+};
+
+// The store folder, created with its missing parents if needed.
+std::optional<QString> _recovery_dir(QString *error = nullptr);
+
+// Writes `<key>.py` with the text and then `<key>.json` with its record; returns the key.
+// A null `content` is written as an empty file.
+std::optional<QString> write_recovery(const std::optional<QString> &original_path,
+                                      const QString &content, QString *error = nullptr);
+
+// Every readable record, newest first; records without a timestamp come last, equal timestamps
+// keep the order of their file names. Ill-formed metadata files are skipped and left in place.
+std::optional<QList<RecoveryMeta>> list_recoveries(QString *error = nullptr);
+
+// The snapshot named by `key`; (absent, empty) when it has no record or cannot be read. Fails
+// only when the store folder cannot be created.
+std::optional<RecoveredText> read_recovery(const QString &key, QString *error = nullptr);
+
+// Deletes `<key>.json`, then `<key>.py`; failures to delete are ignored. Fails only when the
+// store folder cannot be created.
+bool remove_recovery(const QString &key, QString *error = nullptr);
+
+// Removes every snapshot whose record names `original_path`, compared as plain strings. Fails
+// only when the store cannot be listed.
+bool remove_recovery_for_path(const QString &original_path, QString *error = nullptr);
+
+// The text whose SHA-1 is a snapshot's key: the path (or "<unsaved>" for an absent or empty
+// one), "::" and the time in seconds since the epoch with nine fractional digits.
+QString recovery_key_source(const std::optional<QString> &original_path, qint64 epoch_ns);
+// 40 lower-case hexadecimal digits: the SHA-1 of the key source's UTF-8 bytes.
+QString recovery_key(const QString &key_source);

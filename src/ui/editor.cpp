@@ -1,0 +1,333 @@
+#include "ui/editor.h"
+
+#include "ui/highlighter.h"
+#include "ui/kept_breaks.h"
+
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStringListModel>
+#include <QTextBlock>
+
+namespace {
+
+const char FONT_FAMILY[] = "Consolas";
+const int FONT_POINT_SIZE = 11;
+const int INDENT_WIDTH = 4;
+const QString INDENT_UNIT = QStringLiteral("    ");
+const int GUTTER_PADDING = 12;
+const int GUTTER_NUMBER_GAP = 6;
+const QColor GUTTER_BACKGROUND("#1e1e1e");
+const QColor GUTTER_NUMBER_COLOUR("#858585");
+const QColor ISSUE_COLOUR("#f44747");
+const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
+// The window that holds the editor opens its find bar through this operation when it has one.
+const char OPEN_SEARCH_SLOT[] = "_open_search";
+
+bool is_blank(QStringView text)
+{
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QString leading_whitespace(const QString &text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text.at(n).isSpace())
+        ++n;
+    return text.left(n);
+}
+
+QString trimmed_end(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+int decimal_digits(int value)
+{
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
+CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
+{
+    QFont font(FONT_FAMILY, FONT_POINT_SIZE);
+    // Where the family is missing, the hint picks a monospace stand-in.
+    font.setStyleHint(QFont::Monospace);
+    setFont(font);
+
+    _syntax_errors.clear();
+    _keyword_errors.clear();
+    _name_errors.clear();
+
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabStopDistance(INDENT_WIDTH * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+
+    _line_number_area = new LineNumberArea(this);
+    connect(this, &QPlainTextEdit::blockCountChanged, this,
+            &CodeEditor::_update_line_number_area_width);
+    connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_update_line_number_area);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &CodeEditor::_highlight_current_line);
+    _update_line_number_area_width(0);
+    _highlight_current_line();
+
+    _highlighter = new PythonHighlighter(document());
+    _last_diag_count = -1;
+
+    _completion_model = new QStringListModel(this);
+    _completer = new QCompleter(_completion_model, this);
+    _completer->setWidget(this);
+    _completer->setCompletionMode(QCompleter::PopupCompletion);
+    _completer->setCaseSensitivity(Qt::CaseInsensitive);
+
+    // contentsChange comes before the textChanged of the same edit, so the count is up to date
+    // when the check runs.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
+    connect(this, &QPlainTextEdit::textChanged, this, &CodeEditor::_check_errors);
+}
+
+QString CodeEditor::exact_text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    KeptBreaks::restore(document(), text);
+    return text;
+}
+
+int CodeEditor::line_number_area_width() const
+{
+    const int digits = decimal_digits(std::max(1, blockCount()));
+    return GUTTER_PADDING + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+}
+
+void CodeEditor::_update_line_number_area_width(int)
+{
+    setViewportMargins(line_number_area_width(), 0, 0, 0);
+}
+
+void CodeEditor::_update_line_number_area(const QRect &rect, int dy)
+{
+    if (dy != 0)
+        _line_number_area->scroll(0, dy);
+    else
+        _line_number_area->update(0, rect.y(), _line_number_area->width(), rect.height());
+    if (rect.contains(viewport()->rect()))
+        _update_line_number_area_width(0);
+}
+
+void CodeEditor::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QRect cr = contentsRect();
+    _line_number_area->setGeometry(
+        QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
+}
+
+void CodeEditor::paint_line_numbers(QPaintEvent *event)
+{
+    QPainter painter(_line_number_area);
+    painter.fillRect(event->rect(), GUTTER_BACKGROUND);
+
+    const QSet<int> issue_lines = _error_line_numbers();
+    const int number_width = line_number_area_width() - GUTTER_NUMBER_GAP;
+    const int line_height = fontMetrics().height();
+
+    QTextBlock block = firstVisibleBlock();
+    int number = block.blockNumber();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    qreal bottom = top + blockBoundingRect(block).height();
+
+    while (block.isValid() && top <= event->rect().bottom()) {
+        if (block.isVisible() && bottom >= event->rect().top()) {
+            const int line = number + 1;
+            painter.setPen(issue_lines.contains(line) ? ISSUE_COLOUR : GUTTER_NUMBER_COLOUR);
+            painter.drawText(0, static_cast<int>(top), number_width, line_height, Qt::AlignRight,
+                             QString::number(line));
+        }
+        block = block.next();
+        top = bottom;
+        bottom = top + blockBoundingRect(block).height();
+        ++number;
+    }
+}
+
+void CodeEditor::_highlight_current_line()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+
+    QTextEdit::ExtraSelection current;
+    current.format.setBackground(CURRENT_LINE_BACKGROUND);
+    current.format.setProperty(QTextFormat::FullWidthSelection, true);
+    current.cursor = textCursor();
+    current.cursor.clearSelection();
+    selections.append(current);
+
+    QTextCharFormat underline;
+    underline.setUnderlineColor(ISSUE_COLOUR);
+    underline.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+
+    QTextDocument *doc = document();
+    // A span may reach past the document's end (a syntax error after the last character); it
+    // then stops at the end instead of leaving the cursor unmoved.
+    const int last_position = doc->characterCount() - 1;
+    auto add_span = [&](const QTextBlock &block, int from, int to) {
+        QTextEdit::ExtraSelection selection;
+        selection.format = underline;
+        selection.cursor = QTextCursor(doc);
+        selection.cursor.setPosition(std::clamp(block.position() + from, 0, last_position));
+        selection.cursor.setPosition(std::clamp(block.position() + to, 0, last_position),
+                                     QTextCursor::KeepAnchor);
+        selections.append(selection);
+    };
+
+    // Syntax spans are 1-based with an end one past the last character, or no end at all.
+    for (const IssueSpan &span : std::as_const(_syntax_errors)) {
+        const QTextBlock block = doc->findBlockByNumber(span.line - 1);
+        if (!block.isValid())
+            continue;
+        const int s = std::max(0, span.start - 1);
+        const int e
+            = span.end ? std::max(s + 1, *span.end - 1) : std::min<int>(s + 1, block.text().size());
+        add_span(block, s, e);
+    }
+    // Keyword and name spans are 0-based and used as they are.
+    for (const QList<IssueSpan> *list : {&_keyword_errors, &_name_errors}) {
+        for (const IssueSpan &span : *list) {
+            const QTextBlock block = doc->findBlockByNumber(span.line - 1);
+            if (!block.isValid())
+                continue;
+            add_span(block, span.start, span.end.value_or(span.start));
+        }
+    }
+
+    setExtraSelections(selections);
+    _line_number_area->update();
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        _handle_auto_indent();
+        return;
+    }
+    if (key == Qt::Key_Backspace && _handle_backspace())
+        return;
+    if (key == Qt::Key_Tab) {
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        const int spaces = INDENT_WIDTH - cursor.positionInBlock() % INDENT_WIDTH;
+        cursor.insertText(QString(spaces, QLatin1Char(' ')));
+        setTextCursor(cursor);
+        return;
+    }
+    if (key == Qt::Key_Space && event->modifiers().testFlag(Qt::ControlModifier)) {
+        _complete_on_request();
+        return;
+    }
+    if (event->text() == QLatin1String(".")) {
+        _complete_module_members();
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    _complete_while_typing(event->text());
+}
+
+void CodeEditor::_handle_auto_indent()
+{
+    QTextCursor cursor = textCursor();
+    QTextBlock block = cursor.block();
+
+    // A blank line takes its indentation from the nearest line above that has code.
+    QString base = block.text();
+    if (is_blank(base)) {
+        base.clear();
+        for (QTextBlock above = block.previous(); above.isValid(); above = above.previous()) {
+            if (!is_blank(above.text())) {
+                base = above.text();
+                break;
+            }
+        }
+    }
+
+    QString insertion = QStringLiteral("\n") + leading_whitespace(base);
+    if (trimmed_end(base).endsWith(QLatin1Char(':')))
+        insertion += INDENT_UNIT;
+    cursor.insertText(insertion);
+    setTextCursor(cursor);
+}
+
+bool CodeEditor::_handle_backspace()
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const int p = cursor.positionInBlock();
+    if (p == 0)
+        return false;
+    const QString before = cursor.block().text().left(p);
+    if (!is_blank(before))
+        return false;
+
+    // Back to the previous multiple of four, but never into a tab or past the spaces.
+    const int k = p % INDENT_WIDTH == 0 ? INDENT_WIDTH : p % INDENT_WIDTH;
+    int t = 0;
+    while (t < before.size() && before.at(before.size() - 1 - t) == QLatin1Char(' '))
+        ++t;
+    if (t == 0)
+        return false;
+
+    for (int i = 0; i < std::min(k, t); ++i)
+        cursor.deletePreviousChar();
+    setTextCursor(cursor);
+    return true;
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu;
+    menu.addAction("Undo", this, &QPlainTextEdit::undo);
+    menu.addAction("Redo", this, &QPlainTextEdit::redo);
+    menu.addSeparator();
+    menu.addAction("Cut", this, &QPlainTextEdit::cut);
+    menu.addAction("Copy", this, &QPlainTextEdit::copy);
+    menu.addAction("Paste", this, &QPlainTextEdit::paste);
+    menu.addSeparator();
+    menu.addAction("Select All", this, &QPlainTextEdit::selectAll);
+    menu.addAction("Find", this, [this] {
+        QWidget *top = window();
+        if (top->metaObject()->indexOfMethod(QByteArray(OPEN_SEARCH_SLOT) + "()") >= 0)
+            QMetaObject::invokeMethod(top, OPEN_SEARCH_SLOT);
+    });
+    menu.exec(event->globalPos());
+}
+
+LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), _editor(editor) { }
+
+QSize LineNumberArea::sizeHint() const
+{
+    return QSize(_editor->line_number_area_width(), 0);
+}
+
+void LineNumberArea::paintEvent(QPaintEvent *event)
+{
+    _editor->paint_line_numbers(event);
+}

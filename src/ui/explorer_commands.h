@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One line of the explorer's commands list: a menu entry's text and its shortcut.
+struct CommandEntry
+{
+    QString text; // the entry's text without "&", trimmed
+    QString shortcut; // portable key-sequence text, empty without a shortcut
+    bool operator==(const CommandEntry &) const = default;
+};
+
+// The label text of a command line: the text, and four spaces and the shortcut when it has one.
+QString command_line_text(const CommandEntry &entry);
+
+// Windows reserves the Meta (Windows) key for the system, so those shortcuts are not offered.
+QList<CommandEntry> without_meta_shortcuts(const QList<CommandEntry> &entries);

@@ -1,0 +1,173 @@
+// The live check against a second implementation of the same rules written on CPython's own
+// tokenize, ast and difflib (tools/reference_check.py), over every file of the interpreter's
+// library that CPython parses. Both print one JSON line per file; the lines must be equal.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PARALLEL_RUNS = 8;
+constexpr int REPORTED_DIFFERENCES = 10;
+
+// The interpreter to compare with: CPython 3.13 from the PATH or from pyenv.
+QString find_python313()
+{
+    QStringList candidates;
+    const QString on_path = QStandardPaths::findExecutable("python3.13");
+    if (!on_path.isEmpty())
+        candidates.append(on_path);
+    const QString pyenv_root = qEnvironmentVariable("PYENV_ROOT", QDir::homePath() + "/.pyenv");
+    const QDir versions(pyenv_root + "/versions");
+    for (const QString &version : versions.entryList({"3.13*"}, QDir::Dirs, QDir::Name))
+        candidates.append(versions.filePath(version + "/bin/python3"));
+    for (const QString &candidate : candidates) {
+        QProcess probe;
+        probe.start(candidate, {"-c", "import sys; print(sys.version_info[:2] == (3, 13))"});
+        if (probe.waitForFinished(30000) && probe.readAllStandardOutput().trimmed() == "True")
+            return candidate;
+    }
+    return QString();
+}
+
+QString run(const QString &program, const QStringList &args, QString *error)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        *error = program + ": " + QString::fromUtf8(process.readAllStandardError()).left(2000);
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Splits the files into groups of about equal total size, one per parallel run.
+QList<QStringList> balanced_groups(QStringList files)
+{
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return QFileInfo(a).size() > QFileInfo(b).size();
+    });
+    QList<QStringList> groups(PARALLEL_RUNS);
+    QList<qint64> sizes(PARALLEL_RUNS, 0);
+    for (const QString &file : files) {
+        const auto smallest = std::min_element(sizes.begin(), sizes.end()) - sizes.begin();
+        groups[smallest].append(file);
+        sizes[smallest] += QFileInfo(file).size();
+    }
+    return groups;
+}
+
+// Runs `program args... group` for every group at once and collects the output lines.
+QStringList run_parallel(const QString &program, const QStringList &args,
+                         const QList<QStringList> &groups, QString *error)
+{
+    QList<QProcess *> processes;
+    for (const QStringList &group : groups) {
+        if (group.isEmpty())
+            continue;
+        auto *process = new QProcess;
+        process->start(program, args + group);
+        processes.append(process);
+    }
+    QStringList lines;
+    for (QProcess *process : processes) {
+        if (!process->waitForFinished(-1) || process->exitCode() != 0)
+            *error = program + ": " + QString::fromUtf8(process->readAllStandardError()).left(2000);
+        lines
+            += QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        delete process;
+    }
+    return lines;
+}
+
+// The "file" member of a report line; both writers put it first.
+QString file_of(const QString &line)
+{
+    static const QString prefix = QStringLiteral("{\"file\": ");
+    return line.startsWith(prefix) ? line.mid(prefix.size(), line.indexOf(", \"") - prefix.size())
+                                   : QString();
+}
+
+} // namespace
+
+class TestAnalysisCorpus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void check_equals_the_reference_on_the_whole_library_data()
+    {
+        QTest::addColumn<int>("cursor_line");
+        // Line 1 is where a file opens; further down the cursor usually stands in a definition,
+        // whose names then rank first.
+        QTest::newRow("cursor on line 1") << 1;
+        QTest::newRow("cursor on line 60") << 60;
+    }
+    void check_equals_the_reference_on_the_whole_library()
+    {
+        QFETCH(int, cursor_line);
+        const QStringList cursor_option {"--cursor-line", QString::number(cursor_line)};
+        const QString python = find_python313();
+        if (python.isEmpty())
+            QSKIP("CPython 3.13 is not installed; the comparison needs it as the reference.");
+        const QString reference
+            = qEnvironmentVariable("DUVO_SOURCE_DIR") + "/tools/reference_check.py";
+        QVERIFY2(QFileInfo::exists(reference), qPrintable(reference));
+
+        QString error;
+        const QString library
+            = run(python, {"-c", "import sysconfig; print(sysconfig.get_paths()['stdlib'])"},
+                  &error)
+                  .trimmed();
+        QVERIFY2(!library.isEmpty(), qPrintable(error));
+        QStringList files;
+        QDirIterator it(library, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        QVERIFY(files.size() > 1000);
+
+        // The reference prints only the files CPython parses; the same files go to duvo-check.
+        const QStringList expected
+            = run_parallel(python, QStringList {reference, "--parsable-only"} + cursor_option,
+                           balanced_groups(files), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QHash<QString, QString> expected_by_file;
+        for (const QString &line : expected) {
+            expected_by_file.insert(file_of(line), line);
+        }
+        QStringList parsable_paths;
+        for (const QString &file : files) {
+            if (expected_by_file.contains(QString("\"%1\"").arg(file)))
+                parsable_paths.append(file);
+        }
+        QVERIFY(parsable_paths.size() > 1000);
+
+        const QStringList actual
+            = run_parallel(DUVO_CHECK_PATH, cursor_option, balanced_groups(parsable_paths), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(actual.size(), parsable_paths.size());
+
+        QStringList differences;
+        for (const QString &line : actual) {
+            const QString want = expected_by_file.value(file_of(line));
+            if (line != want)
+                differences.append(
+                    QString("duvo-check: %1\nreference:  %2").arg(line.left(600), want.left(600)));
+        }
+        qInfo("%lld files in the library, %lld parse; %lld differ", qlonglong(files.size()),
+              qlonglong(parsable_paths.size()), qlonglong(differences.size()));
+        QVERIFY2(differences.isEmpty(),
+                 qPrintable(differences.mid(0, REPORTED_DIFFERENCES).join("\n\n")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnalysisCorpus)
+#include "analysis_corpus.moc"

@@ -1,0 +1,69 @@
+// A user at work in Duvo whose machine then dies: builds the window in the home folder it is
+// given, types a line, pastes the rest of the text, waits for an autosave tick to store it,
+// reports "stored" on standard output and then waits to be killed.
+//
+// Arguments: a UTF-8 file with the whole text the editor must hold afterwards, and the part of
+// it (from its end) that this program enters; everything before that part is what start-up
+// restored.
+
+#include "core/file_manager.h"
+#include "ui/editor.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Short through the timer's own setting, so the test need not wait ten seconds for a tick.
+constexpr int TICK_MS = 50;
+const char STORED_MARK[] = "stored\n";
+
+QString read_utf8(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: recovery_crash_child EXPECTED_TEXT_FILE ENTERED_TEXT_FILE\n");
+        return 2;
+    }
+    const QString expected = read_utf8(argv[1]);
+    const QString entered = read_utf8(argv[2]);
+
+    MainWindow window;
+    window.show();
+    window.editor->setFocus();
+    window.editor->moveCursor(QTextCursor::End);
+    // Keys for the first line; the rest arrives the way a paste or an input method delivers it.
+    const qsizetype line_end = entered.indexOf('\n');
+    const QString typed = line_end < 0 ? entered : entered.left(line_end);
+    QTest::keyClicks(window.editor, typed);
+    window.editor->insertPlainText(entered.mid(typed.size()));
+    if (window.editor->exact_text() != expected) {
+        std::fprintf(stderr, "the editor holds other text than expected\n");
+        return 3;
+    }
+
+    QObject::connect(window._autosave_timer, &QTimer::timeout, &app, [] {
+        const std::optional<QList<RecoveryMeta>> records = list_recoveries();
+        if (records && !records->isEmpty()) {
+            std::fputs(STORED_MARK, stdout);
+            std::fflush(stdout);
+        }
+    });
+    window._autosave_timer->setInterval(TICK_MS);
+    return app.exec();
+}

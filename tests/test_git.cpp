@@ -1,0 +1,340 @@
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
+#include "ui/explorer.h"
+#include "ui/inline_output.h"
+#include "ui/main_window.h"
+#include "ui/terminal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString NOTHING_TO_PUSH_FROM = "Open a project folder or file first to run git push.";
+const QString BUSY_MESSAGE = "(A command is already running, please wait.)";
+const QString PROMPT_MARK = "\n$ ";
+// Git over a local folder answers within moments; this only bounds a broken run.
+const int GIT_TIMEOUT_MS = 20'000;
+
+// A bare repository as the remote, with working copies cloned from it, all in one temporary
+// folder outside the home folder.
+class Repositories
+{
+public:
+    Repositories() { _root.setAutoRemove(true); }
+
+    QString path(const QString &name) const
+    {
+        return QDir(QDir(_root.path()).canonicalPath()).filePath(name);
+    }
+    QString remote() const { return path("remote.git"); }
+
+    // Runs git to the end; the output when it succeeded.
+    std::optional<QString> git(const QString &folder, const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start("git", arguments);
+        if (!process.waitForFinished(GIT_TIMEOUT_MS)) {
+            process.kill();
+            process.waitForFinished();
+            qWarning() << "git" << arguments << "did not finish";
+            return std::nullopt;
+        }
+        const QString output = QString::fromUtf8(process.readAll());
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            qWarning() << "git" << arguments << "failed:" << output;
+            return std::nullopt;
+        }
+        return output;
+    }
+
+    // The remote with one commit on main.
+    bool create_remote()
+    {
+        const QString seed = path("seed");
+        return QDir().mkpath(seed) && git(seed, {"init", "-q", "-b", "main"})
+            && commit(seed, "README", "first\n")
+            && git(_root.path(), {"clone", "-q", "--bare", seed, remote()});
+    }
+
+    // A working copy of the remote whose main follows the remote's main.
+    std::optional<QString> clone(const QString &name) const
+    {
+        if (!git(_root.path(), {"clone", "-q", remote(), path(name)}))
+            return std::nullopt;
+        return path(name);
+    }
+
+    bool commit(const QString &folder, const QString &file, const QString &text) const
+    {
+        QFile out(QDir(folder).filePath(file));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(text.toUtf8()) < 0)
+            return false;
+        out.close();
+        return git(folder, {"add", file}) && git(folder, {"commit", "-q", "-m", "Change " + file});
+    }
+
+    QString head(const QString &folder, const QString &ref = "HEAD") const
+    {
+        return git(folder, {"rev-parse", ref}).value_or(QString()).trimmed();
+    }
+
+    // Every push that reaches the remote leaves a line in the log, then waits until the test
+    // creates the release file (or, so that a failing test cannot hang, for at most 15 seconds).
+    bool hold_pushes(const QString &log, const QString &release) const
+    {
+        QFile hook(QDir(remote()).filePath("hooks/pre-receive"));
+        if (!hook.open(QIODevice::WriteOnly))
+            return false;
+        hook.write(
+            QString("#!/bin/sh\n"
+                    "cat > /dev/null\n"
+                    "echo received >> '%1'\n"
+                    "i=0\n"
+                    "while [ ! -e '%2' ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i+1)); done\n")
+                .arg(log, release)
+                .toUtf8());
+        hook.close();
+        return hook.setPermissions(hook.permissions() | QFile::ExeOwner);
+    }
+
+private:
+    QTemporaryDir _root;
+};
+
+QString terminal_text(MainWindow &window)
+{
+    return window.terminal_panel->findChild<InlineInputOutput *>()->toPlainText();
+}
+
+QString prompt_of(const QString &folder)
+{
+    return folder + PROMPT_MARK;
+}
+
+// The terminal is idle again in `folder` after `prompts` prompts showing it.
+bool terminal_idle_in(MainWindow &window, const QString &folder, int prompts)
+{
+    const QString text = terminal_text(window);
+    return text.count(prompt_of(folder)) == prompts && text.endsWith(prompt_of(folder));
+}
+
+int lines_in(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().count('\n');
+}
+
+} // namespace
+
+class TestGit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> _home;
+    ScriptedDialogs *_dialogs = nullptr;
+    std::unique_ptr<MainWindow> _window;
+    std::unique_ptr<Repositories> _repos;
+
+    MainWindow &window()
+    {
+        _home = std::make_unique<TempHome>();
+        _dialogs = ScriptedDialogs::install();
+        _window = std::make_unique<MainWindow>();
+        return *_window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The commits the tests make, and the git the terminal starts, see no configuration of
+        // the machine's and never ask for anything.
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        qputenv("GIT_TERMINAL_PROMPT", "0");
+        qputenv("GIT_AUTHOR_NAME", "Duvo Test");
+        qputenv("GIT_AUTHOR_EMAIL", "test@duvo.invalid");
+        qputenv("GIT_COMMITTER_NAME", "Duvo Test");
+        qputenv("GIT_COMMITTER_EMAIL", "test@duvo.invalid");
+    }
+
+    void init()
+    {
+        _repos = std::make_unique<Repositories>();
+        QVERIFY(_repos->create_remote());
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        _home.reset();
+        _repos.reset();
+    }
+
+    void push_runs_in_the_chosen_folder_data()
+    {
+        QTest::addColumn<bool>("project_open");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("layout");
+        // The file is named relative to the working copy; "elsewhere/" puts it outside any.
+        QTest::newRow("project folder") << true << ""
+                                        << "";
+        QTest::newRow("project folder before the open file's folder")
+            << true << "elsewhere/notes.py"
+            << "";
+        QTest::newRow("only a file open: its folder") << false << "main.py"
+                                                      << "";
+        QTest::newRow("tabs minimised first") << true << ""
+                                              << "minimised";
+        QTest::newRow("explorer maximised first") << true << ""
+                                                  << "explorer maximised";
+    }
+    void push_runs_in_the_chosen_folder()
+    {
+        QFETCH(bool, project_open);
+        QFETCH(QString, file);
+        QFETCH(QString, layout);
+
+        const std::optional<QString> work = _repos->clone("work");
+        QVERIFY(work);
+        QVERIFY(_repos->commit(*work, "main.py", "print('ahead')\n"));
+        const QString ahead = _repos->head(*work);
+        QVERIFY(_repos->head(_repos->remote(), "main") != ahead);
+        QVERIFY(QDir().mkpath(_repos->path("elsewhere")));
+
+        MainWindow &w = window();
+        if (project_open)
+            w._current_folder = *work;
+        if (!file.isEmpty()) {
+            const bool elsewhere = file.startsWith("elsewhere/");
+            w._current_file_path = elsewhere ? _repos->path(file) : QDir(*work).filePath(file);
+        }
+        if (layout == "minimised")
+            w._minimize_bottom_panel();
+        else if (layout == "explorer maximised")
+            w._maximize_pane(PANE_EXPLORER);
+
+        w._git_push();
+
+        QVERIFY(_dialogs->calls.isEmpty());
+        QCOMPARE(w._bottom_tabs->currentWidget(), w.terminal_panel);
+        QVERIFY(!w._bottom_minimized);
+        QVERIFY(!w._maximized_pane);
+        QVERIFY(!w._bottom_tabs->isHidden());
+        QVERIFY(!w.explorer->isHidden());
+
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 2), GIT_TIMEOUT_MS);
+        QCOMPARE(_repos->head(_repos->remote(), "main"), ahead);
+        const QString text = terminal_text(w);
+        // The old prompt's line carries the new folder; the command itself is not echoed.
+        QVERIFY(text.startsWith(prompt_of(_home->path()) + prompt_of(*work) + "\n"));
+        QVERIFY(text.contains("main -> main"));
+
+        // The terminal stays in that folder for the lines that follow.
+        w.terminal_panel->_run_command("pwd");
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 3), GIT_TIMEOUT_MS);
+        QVERIFY(terminal_text(w).contains(PROMPT_MARK + "\n" + *work + "\n"));
+    }
+
+    void push_with_nothing_open_only_says_so()
+    {
+        MainWindow &w = window();
+        w._minimize_bottom_panel();
+        w.statusBar()->showMessage("before");
+        const QString before = terminal_text(w);
+
+        w._git_push();
+
+        QCOMPARE(_dialogs->calls.size(), 1);
+        QCOMPARE(_dialogs->last().kind, QString("information"));
+        QCOMPARE(_dialogs->last().title, QString("Duvo"));
+        QCOMPARE(_dialogs->last().text, NOTHING_TO_PUSH_FROM);
+        QVERIFY(w._bottom_minimized);
+        QVERIFY(w._bottom_tabs->isHidden());
+        QCOMPARE(w._bottom_tabs->currentWidget(), w._output_container);
+        QCOMPARE(w.statusBar()->currentMessage(), QString("before"));
+        QTest::qWait(200);
+        QCOMPARE(terminal_text(w), before);
+    }
+
+    void push_while_a_push_runs_gets_the_busy_message()
+    {
+        const std::optional<QString> work = _repos->clone("work");
+        QVERIFY(work);
+        QVERIFY(_repos->commit(*work, "main.py", "print('ahead')\n"));
+        const QString log = _repos->path("received.log");
+        const QString release = _repos->path("release");
+        QVERIFY(_repos->hold_pushes(log, release));
+
+        MainWindow &w = window();
+        w._current_folder = *work;
+        w._git_push();
+        QTRY_COMPARE_WITH_TIMEOUT(lines_in(log), 1, GIT_TIMEOUT_MS);
+
+        w._git_push();
+        QVERIFY(terminal_text(w).endsWith(BUSY_MESSAGE + "\n" + prompt_of(*work)));
+
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+        // Prompts: before the first push, before the second, after the busy message, at the end.
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 4), GIT_TIMEOUT_MS);
+        QCOMPARE(_repos->head(_repos->remote(), "main"), _repos->head(*work));
+        // A second git would have pushed alongside the first, or found nothing left to push.
+        QCOMPARE(lines_in(log), 1);
+        QVERIFY(!terminal_text(w).contains("up-to-date"));
+        QVERIFY(_dialogs->calls.isEmpty());
+    }
+
+    void update_pulls_the_application_folder_data()
+    {
+        QTest::addColumn<bool>("project_open");
+        QTest::newRow("no project open") << false;
+        QTest::newRow("a project open stays as it was") << true;
+    }
+    void update_pulls_the_application_folder()
+    {
+        QFETCH(bool, project_open);
+
+        const std::optional<QString> installation = _repos->clone("duvo");
+        const std::optional<QString> project = _repos->clone("project");
+        const std::optional<QString> other = _repos->clone("other");
+        QVERIFY(installation && project && other);
+        const QString old_head = _repos->head(*installation);
+        QVERIFY(_repos->commit(*other, "new.py", "print('new')\n"));
+        QVERIFY(_repos->git(*other, {"push", "-q"}));
+        const QString new_head = _repos->head(_repos->remote(), "main");
+        QVERIFY(new_head != old_head);
+
+        MainWindow &w = window();
+        QCOMPARE(w._application_folder,
+                 QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+        w._application_folder = *installation;
+        if (project_open)
+            w._current_folder = *project;
+        w._minimize_bottom_panel();
+
+        w._update_duvo();
+
+        QCOMPARE(w._bottom_tabs->currentWidget(), w.terminal_panel);
+        QVERIFY(!w._bottom_minimized);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *installation, 2), GIT_TIMEOUT_MS);
+        QCOMPARE(_repos->head(*installation), new_head);
+        QCOMPARE(_repos->head(*project), old_head);
+        QVERIFY(_dialogs->calls.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestGit)
+#include "test_git.moc"

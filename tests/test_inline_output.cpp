@@ -1,0 +1,540 @@
+#include "ui/inline_output.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTestEventList>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString PROMPT = "out\nName? "; // the answer area starts at 10
+const QString UNTOUCHED = "sentinel"; // the clipboard before every key
+
+QTestEventList keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTestEventList events;
+    events.addKeyClick(key, modifiers);
+    return events;
+}
+
+QTestEventList typing(const QString &text)
+{
+    QTestEventList events;
+    events.addKeyClicks(text);
+    return events;
+}
+
+QTestEventList operator+(QTestEventList first, const QTestEventList &second)
+{
+    for (QTestEvent *event : second)
+        first.append(event->clone());
+    return first;
+}
+
+QString colour_of_character(const QPlainTextEdit &view, int position)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().foreground().color().name();
+}
+
+} // namespace
+
+class TestInlineOutput : public QObject
+{
+    Q_OBJECT
+
+    InlineInputOutput *_view = nullptr;
+
+    // A shown view holding `output`, answering with `answer` typed when asked to.
+    void prepare(const QString &output, bool answering, const QString &answer = {})
+    {
+        _view->setPlainText(output);
+        _view->moveCursor(QTextCursor::End);
+        if (answering) {
+            _view->start_input();
+            _view->textCursor().insertText(answer);
+        }
+    }
+
+    void select(int anchor, int position)
+    {
+        QTextCursor cursor = _view->textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        _view->setTextCursor(cursor);
+    }
+
+private slots:
+    void init()
+    {
+        _view = new InlineInputOutput;
+        _view->resize(400, 300);
+        _view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_view));
+    }
+    void cleanup()
+    {
+        delete _view;
+        _view = nullptr;
+    }
+
+    void constructed_showing()
+    {
+        QVERIFY(_view->isReadOnly());
+        QVERIFY(_view->toPlainText().isEmpty());
+        QSignalSpy interrupts(_view, &InlineInputOutput::interrupt_requested);
+        QTest::keyClick(_view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(interrupts.size(), 0);
+    }
+
+    void key_rules_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QString>("answer"); // typed into the area before the keys
+        QTest::addColumn<bool>("interrupts"); // interrupts enabled
+        QTest::addColumn<int>("anchor"); // selection before the keys; -1: cursor at the end
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QTestEventList>("events");
+        QTest::addColumn<QString>("text"); // what follows PROMPT afterwards
+        QTest::addColumn<int>("final_anchor");
+        QTest::addColumn<int>("final_position");
+        QTest::addColumn<QStringList>("submitted");
+        QTest::addColumn<int>("interrupts_requested");
+        QTest::addColumn<QString>("clipboard");
+
+        const auto ctrl = Qt::ControlModifier;
+        const QStringList none;
+
+        // Ctrl+C
+        QTest::newRow("ctrl+c with interrupts while answering")
+            << true << "bob" << true << 11 << 13 << keys(Qt::Key_C, ctrl) << "bob" << 11 << 13
+            << none << 1 << UNTOUCHED;
+        QTest::newRow("ctrl+shift+c with interrupts while showing")
+            << false << "" << true << 0 << 3 << keys(Qt::Key_C, ctrl | Qt::ShiftModifier) << "" << 0
+            << 3 << none << 1 << UNTOUCHED;
+        QTest::newRow("ctrl+c without interrupts while showing copies")
+            << false << "" << false << 0 << 3 << keys(Qt::Key_C, ctrl) << "" << 0 << 3 << none << 0
+            << "out";
+        QTest::newRow("ctrl+c without interrupts from the fixed output while answering")
+            << true << "bob" << false << 0 << 12 << keys(Qt::Key_C, ctrl) << "bob" << 13 << 13
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("ctrl+c without interrupts inside the answer copies")
+            << true << "bob" << false << 10 << 12 << keys(Qt::Key_C, ctrl) << "bob" << 10 << 12
+            << none << 0 << "bo";
+
+        // Showing: the ordinary read-only view
+        QTest::newRow("typing while showing changes nothing")
+            << false << "" << false << -1 << -1 << typing("x") << "" << 10 << 10 << none << 0
+            << UNTOUCHED;
+        QTest::newRow("return while showing submits nothing")
+            << false << "" << false << -1 << -1 << keys(Qt::Key_Return) << "" << 10 << 10 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("ctrl+a while showing selects everything")
+            << false << "" << false << -1 << -1 << keys(Qt::Key_A, ctrl) << "" << 0 << 10 << none
+            << 0 << UNTOUCHED;
+
+        // Return and Enter
+        QTest::newRow("return submits the answer and keeps it")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Return) << "bob" << 13 << 13
+            << QStringList {"bob"} << 0 << UNTOUCHED;
+        QTest::newRow("keypad enter submits")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Enter, Qt::KeypadModifier)
+            << "bob" << 13 << 13 << QStringList {"bob"} << 0 << UNTOUCHED;
+        QTest::newRow("shift+return submits without a line break")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Return, Qt::ShiftModifier)
+            << "bob" << 13 << 13 << QStringList {"bob"} << 0 << UNTOUCHED;
+        QTest::newRow("return in an empty area submits an empty answer")
+            << true << "" << false << -1 << -1 << keys(Qt::Key_Return) << "" << 10 << 10
+            << QStringList {""} << 0 << UNTOUCHED;
+        QTest::newRow("typed and submitted twice")
+            << true << "" << false << -1 << -1
+            << typing("hi") + keys(Qt::Key_Return) + typing("!") + keys(Qt::Key_Enter) << "hi!"
+            << 13 << 13 << QStringList {"hi", "hi!"} << 0 << UNTOUCHED;
+
+        // Ctrl+A
+        QTest::newRow("ctrl+a while answering selects the answer")
+            << true << "bob" << false << 2 << 2 << keys(Qt::Key_A, ctrl) << "bob" << 10 << 13
+            << none << 0 << UNTOUCHED;
+
+        // Backspace
+        QTest::newRow("backspace at the start of the answer")
+            << true << "bob" << false << 10 << 10 << keys(Qt::Key_Backspace) << "bob" << 10 << 10
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("backspace in an empty area")
+            << true << "" << false << -1 << -1 << keys(Qt::Key_Backspace) << "" << 10 << 10 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("backspace inside the answer")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Backspace) << "bo" << 12 << 12
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("backspace with a selection from the fixed output")
+            << true << "bob" << false << 2 << 12 << keys(Qt::Key_Backspace) << "bo" << 12 << 12
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("backspace with the cursor in the fixed output")
+            << true << "bob" << false << 12 << 3 << keys(Qt::Key_Backspace) << "bob" << 12 << 3
+            << none << 0 << UNTOUCHED;
+
+        // Delete
+        QTest::newRow("delete with a selection from the fixed output")
+            << true << "bob" << false << 5 << 11 << keys(Qt::Key_Delete) << "bob" << 5 << 11 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("delete with the cursor in the fixed output")
+            << true << "bob" << false << 2 << 2 << keys(Qt::Key_Delete) << "bob" << 2 << 2 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("delete at the start of the answer")
+            << true << "bob" << false << 10 << 10 << keys(Qt::Key_Delete) << "ob" << 10 << 10
+            << none << 0 << UNTOUCHED;
+
+        // Left, Home
+        QTest::newRow("left at the start of the answer")
+            << true << "bob" << false << 10 << 10 << keys(Qt::Key_Left) << "bob" << 10 << 10 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("shift+left at the start of the answer")
+            << true << "bob" << false << 10 << 10 << keys(Qt::Key_Left, Qt::ShiftModifier) << "bob"
+            << 10 << 10 << none << 0 << UNTOUCHED;
+        QTest::newRow("left in the fixed output")
+            << true << "bob" << false << 3 << 3 << keys(Qt::Key_Left) << "bob" << 3 << 3 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("left inside the answer")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Left) << "bob" << 12 << 12 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("home goes to the start of the answer")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Home) << "bob" << 10 << 10 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("shift+home goes there without selecting")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Home, Qt::ShiftModifier) << "bob"
+            << 10 << 10 << none << 0 << UNTOUCHED;
+        QTest::newRow("home drops a selection")
+            << true << "bob" << false << 11 << 13 << keys(Qt::Key_Home) << "bob" << 10 << 10 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("home from the fixed output")
+            << true << "bob" << false << 1 << 1 << keys(Qt::Key_Home) << "bob" << 10 << 10 << none
+            << 0 << UNTOUCHED;
+
+        // Every other key
+        QTest::newRow("typing with the cursor in the fixed output goes to the end")
+            << true << "bob" << false << 1 << 1 << typing("x") << "bobx" << 14 << 14 << none << 0
+            << UNTOUCHED;
+        QTest::newRow("typing over a selection from the fixed output keeps it")
+            << true << "bob" << false << 5 << 12 << typing("x") << "bobx" << 14 << 14 << none << 0
+            << UNTOUCHED;
+        QTest::newRow("typing over a selection inside the answer replaces it")
+            << true << "bob" << false << 10 << 12 << typing("x") << "xb" << 11 << 11 << none << 0
+            << UNTOUCHED;
+        QTest::newRow("typing in the middle of the answer")
+            << true << "bob" << false << 11 << 11 << typing("x") << "bxob" << 12 << 12 << none << 0
+            << UNTOUCHED;
+        QTest::newRow("up into the fixed output, then typing")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Up) + typing("x") << "bobx" << 14
+            << 14 << none << 0 << UNTOUCHED;
+        QTest::newRow("page up into the fixed output, then typing")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_PageUp) + typing("x") << "bobx"
+            << 14 << 14 << none << 0 << UNTOUCHED;
+        QTest::newRow("up alone may leave the answer")
+            << true << "bob" << false << -1 << -1 << keys(Qt::Key_Up) << "bob" << 3 << 3 << none
+            << 0 << UNTOUCHED;
+        QTest::newRow("right inside the answer")
+            << true << "bob" << false << 10 << 10 << keys(Qt::Key_Right) << "bob" << 11 << 11
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("end from the start of the answer")
+            << true << "bob" << false << 10 << 10 << keys(Qt::Key_End) << "bob" << 13 << 13 << none
+            << 0 << UNTOUCHED;
+    }
+    void key_rules()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QString, answer);
+        QFETCH(bool, interrupts);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(QTestEventList, events);
+        QFETCH(QString, text);
+        QFETCH(int, final_anchor);
+        QFETCH(int, final_position);
+        QFETCH(QStringList, submitted);
+        QFETCH(int, interrupts_requested);
+        QFETCH(QString, clipboard);
+
+        prepare(PROMPT, answering, answer);
+        if (anchor >= 0)
+            select(anchor, position);
+        _view->set_interrupt_enabled(interrupts);
+        QApplication::clipboard()->setText(UNTOUCHED);
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QSignalSpy interrupt_spy(_view, &InlineInputOutput::interrupt_requested);
+
+        events.simulate(_view);
+
+        QCOMPARE(_view->toPlainText(), PROMPT + text);
+        QCOMPARE(_view->textCursor().anchor(), final_anchor);
+        QCOMPARE(_view->textCursor().position(), final_position);
+        QStringList answers;
+        for (const QList<QVariant> &arguments : submits)
+            answers << arguments.at(0).toString();
+        QCOMPARE(answers, submitted);
+        QCOMPARE(interrupt_spy.size(), interrupts_requested);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(_view->isReadOnly(), !answering);
+    }
+
+    // In the main window the Edit entries bind these keys for the whole window to the code
+    // editor. While the view has the focus they are its own keys, in both states.
+    void window_shortcuts_leave_the_views_keys_alone_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<bool>("interrupts");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("text"); // what follows PROMPT afterwards
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("interrupts_requested");
+
+        const QKeySequence ctrl_c(Qt::ControlModifier | Qt::Key_C);
+        QTest::newRow("ctrl+c stops a command") << false << true << ctrl_c << ""
+                                                << "out" << UNTOUCHED << 1;
+        QTest::newRow("ctrl+c while answering stops a command") << true << true << ctrl_c << "bob"
+                                                                << "" << UNTOUCHED << 1;
+        QTest::newRow("ctrl+c copies the view's selection") << false << false << ctrl_c << ""
+                                                            << "out"
+                                                            << "out" << 0;
+        QTest::newRow("ctrl+a selects the view's text")
+            << false << false << QKeySequence(QKeySequence::SelectAll) << ""
+            << PROMPT.left(3) + QChar::ParagraphSeparator + PROMPT.mid(4) << UNTOUCHED << 0;
+        QTest::newRow("ctrl+v pastes nowhere")
+            << false << false << QKeySequence(QKeySequence::Paste) << ""
+            << "out" << UNTOUCHED << 0;
+        QTest::newRow("ctrl+x cuts nothing")
+            << false << false << QKeySequence(QKeySequence::Cut) << ""
+            << "out" << UNTOUCHED << 0;
+        QTest::newRow("ctrl+z undoes nothing")
+            << false << false << QKeySequence(QKeySequence::Undo) << ""
+            << "out" << UNTOUCHED << 0;
+        QTest::newRow("ctrl+y redoes nothing")
+            << false << false << QKeySequence(Qt::ControlModifier | Qt::Key_Y) << ""
+            << "out" << UNTOUCHED << 0;
+    }
+    void window_shortcuts_leave_the_views_keys_alone()
+    {
+        QFETCH(bool, answering);
+        QFETCH(bool, interrupts);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        QFETCH(QString, clipboard);
+        QFETCH(int, interrupts_requested);
+
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new InlineInputOutput(&window);
+        layout->addWidget(view);
+        int window_shortcuts = 0;
+        for (const QKeySequence &shortcut :
+             {QKeySequence(QKeySequence::Undo), QKeySequence(Qt::ControlModifier | Qt::Key_Y),
+              QKeySequence(QKeySequence::Cut), QKeySequence(QKeySequence::Copy),
+              QKeySequence(QKeySequence::Paste), QKeySequence(QKeySequence::SelectAll)}) {
+            auto *action = new QAction(&window);
+            action->setShortcut(shortcut);
+            connect(action, &QAction::triggered, [&window_shortcuts] { ++window_shortcuts; });
+            window.addAction(action);
+        }
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        view->setPlainText(PROMPT);
+        if (answering) {
+            view->start_input();
+            view->textCursor().insertText("bob");
+        } else {
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(0);
+            cursor.setPosition(3, QTextCursor::KeepAnchor);
+            view->setTextCursor(cursor);
+        }
+        view->set_interrupt_enabled(interrupts);
+        view->setFocus();
+        QApplication::clipboard()->setText(UNTOUCHED);
+        QSignalSpy interrupt_spy(view, &InlineInputOutput::interrupt_requested);
+
+        QTest::keySequence(view, keys);
+
+        QCOMPARE(window_shortcuts, 0);
+        QCOMPARE(view->toPlainText(), PROMPT + text);
+        QCOMPARE(view->textCursor().selectedText(), selected);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(interrupt_spy.size(), interrupts_requested);
+    }
+
+    // Output arrives through the view's cursor, as the terminal writes its prompt; undo and redo
+    // take none of it back, while answering or not.
+    void undo_never_takes_back_output_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("undo while answering") << true << QKeySequence(QKeySequence::Undo);
+        QTest::newRow("redo while answering") << true << QKeySequence(QKeySequence::Redo);
+        QTest::newRow("undo while showing") << false << QKeySequence(QKeySequence::Undo);
+    }
+    void undo_never_takes_back_output()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QKeySequence, keys);
+        QTextCursor end = _view->textCursor();
+        end.insertText("first output\n");
+        end.insertText(PROMPT);
+        _view->setTextCursor(end);
+        if (answering) {
+            _view->start_input();
+            QTest::keyClicks(_view, "ab");
+        }
+        const QString before = _view->toPlainText();
+        for (int press = 0; press < 4; ++press)
+            QTest::keySequence(_view, keys);
+        QCOMPARE(_view->toPlainText(), before);
+        QVERIFY(!_view->document()->isUndoAvailable());
+    }
+
+    void start_input_opens_the_area_at_the_end()
+    {
+        prepare("Age: ", false);
+        _view->moveCursor(QTextCursor::Start);
+        _view->start_input();
+        QVERIFY(!_view->isReadOnly());
+        QVERIFY(_view->hasFocus());
+        QCOMPARE(_view->toPlainText(), QString("Age: "));
+        QCOMPARE(_view->textCursor().position(), 5);
+
+        // Opening again moves the start: what was typed becomes fixed output.
+        QTest::keyClicks(_view, "41");
+        _view->start_input();
+        QTest::keyClick(_view, Qt::Key_Backspace);
+        QCOMPARE(_view->toPlainText(), QString("Age: 41"));
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString());
+    }
+
+    void stop_input_closes_the_answer_line_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("answering adds one line break") << true << "Age: 41\n";
+        QTest::newRow("showing adds nothing") << false << "Age: ";
+    }
+    void stop_input_closes_the_answer_line()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QString, expected);
+        prepare("Age: ", answering, answering ? "41" : "");
+        _view->moveCursor(QTextCursor::Start);
+        _view->stop_input();
+        QCOMPARE(_view->toPlainText(), expected);
+        QVERIFY(_view->isReadOnly());
+        QCOMPARE(_view->textCursor().position(), expected.size());
+        _view->stop_input();
+        QCOMPARE(_view->toPlainText(), expected);
+    }
+
+    void pasted_lines_are_submitted_with_line_feeds()
+    {
+        prepare(PROMPT, true);
+        QApplication::clipboard()->setText("first\nsecond\r\nthird");
+        QTest::keyClick(_view, Qt::Key_V, Qt::ControlModifier);
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("first\nsecond\nthird"));
+    }
+
+    void text_appended_by_the_owner_joins_the_answer()
+    {
+        prepare(PROMPT, true, "ab");
+        QTextCursor end = _view->textCursor();
+        end.movePosition(QTextCursor::End);
+        end.insertText("\nmore");
+        _view->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(_view, "c");
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("ab\nmorec"));
+    }
+
+    void typed_answer_takes_the_colour_of_the_prompt()
+    {
+        QTextCursor cursor = _view->textCursor();
+        QTextCharFormat red;
+        red.setForeground(QColor("#ff0000"));
+        cursor.insertText("Name? ", red);
+        _view->start_input();
+        QTest::keyClicks(_view, "x");
+        QCOMPARE(colour_of_character(*_view, 6), QString("#ff0000"));
+    }
+
+    void click_into_the_fixed_output_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<int>("target"); // character clicked
+        QTest::addColumn<int>("expected_position");
+        QTest::newRow("answering, click in the output goes to the end") << true << 1 << 13;
+        QTest::newRow("answering, click inside the answer stays") << true << 11 << 11;
+        QTest::newRow("showing, click places the cursor") << false << 1 << 1;
+    }
+    void click_into_the_fixed_output()
+    {
+        QFETCH(bool, answering);
+        QFETCH(int, target);
+        QFETCH(int, expected_position);
+        prepare(answering ? PROMPT : PROMPT + "bob", answering, answering ? "bob" : "");
+        QTextCursor at(_view->document());
+        at.setPosition(target);
+        // The left edge of the character's cursor rectangle, nudged inside the character.
+        const QPoint point = _view->cursorRect(at).center() + QPoint(1, 0);
+        QTest::mouseClick(_view->viewport(), Qt::LeftButton, {}, point);
+        QCOMPARE(_view->textCursor().position(), expected_position);
+        QVERIFY(!_view->textCursor().hasSelection());
+    }
+
+    void drop_into_the_fixed_output_data()
+    {
+        QTest::addColumn<int>("target"); // character the text is dropped on
+        QTest::addColumn<QString>("expected"); // what follows PROMPT afterwards
+        QTest::newRow("onto the fixed output, joins the answer's end") << 1 << "bob/tmp/x";
+        QTest::newRow("inside the answer, lands there") << 11 << "b/tmp/xob";
+    }
+    void drop_into_the_fixed_output()
+    {
+        QFETCH(int, target);
+        QFETCH(QString, expected);
+        prepare(PROMPT, true, "bob");
+        QTextCursor at(_view->document());
+        at.setPosition(target);
+        const QPoint point = _view->cursorRect(at).center() + QPoint(1, 0);
+        QMimeData data;
+        data.setText("/tmp/x");
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(_view->viewport(), &enter);
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(_view->viewport(), &drop);
+        QCOMPARE(_view->toPlainText(), PROMPT + expected);
+    }
+
+    void emptied_text_while_answering_is_harmless()
+    {
+        prepare(PROMPT, true, "bob");
+        _view->clear();
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Home);
+        QTest::keyClick(_view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(_view, "z");
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("z"));
+    }
+};
+
+QTEST_MAIN(TestInlineOutput)
+#include "test_inline_output.moc"

@@ -1,0 +1,441 @@
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
+#include "ui/editor.h"
+#include "ui/explorer.h"
+#include "ui/inline_output.h"
+#include "ui/main_window.h"
+#include "ui/terminal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+const QString EM_DASH_SUFFIX = QString(" \u2014 Duvo");
+const int NO_ANSWER = -1;
+const QString UNSAVED_QUESTION = "This file has unsaved changes. Save before continuing?";
+
+// Three lines with one misspelt built-in name each, so the live check finds three issues, and the
+// same three spans as the check records them.
+const char THREE_ISSUES[] = "pritn(1)\nlenn(2)\nrnage(3)\n";
+const QList<IssueSpan> THREE_NAME_SPANS = {{1, 0, 5}, {2, 0, 4}, {3, 0, 5}};
+
+QStringList label_texts(QWidget *parent)
+{
+    QStringList texts;
+    for (QLabel *label : parent->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
+QPushButton *button_with_text(QWidget *parent, const QString &text)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void first_start_state()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        MainWindow window;
+
+        QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
+        QCOMPARE(window._file_label->text(), QString("Untitled"));
+        QCOMPARE(window._error_badge->text(), QString());
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
+        QVERIFY(!window._stop_running_button->isEnabled());
+        QVERIFY(!window._stop_running_action->isEnabled());
+        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+        QCOMPARE(window._bottom_tabs->currentWidget(), window._output_container);
+        QVERIFY(window._search_bar->isHidden());
+        QCOMPARE(window.size(), QSize(1200, 800));
+        QVERIFY(window.parent() == nullptr);
+        QVERIFY(!window._current_file_path);
+        QVERIFY(!window._current_folder);
+        QVERIFY(!window._maximized_pane);
+        QVERIFY(!window._explorer_minimized);
+        QVERIFY(!window._bottom_minimized);
+        QVERIFY(!window._project_root_permission_granted);
+        QCOMPARE(window._output_orientation, QString("horizontal"));
+        QVERIFY(window._search_matches.isEmpty());
+        QCOMPARE(window._search_index, -1);
+        QVERIFY(window._autosave_timer->isActive());
+        QCOMPARE(window._autosave_timer->interval(), 10000);
+        QVERIFY(dialogs->calls.isEmpty());
+        // Nothing was written into the fresh home folder.
+        QVERIFY(!QFile::exists(recent_project_file()));
+        QCOMPARE(recent_project_file(), home.file(".duvo_recent.json"));
+    }
+
+    void frame_holds_the_panes_in_order()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+
+        QCOMPARE(window.centralWidget(), window._main_splitter);
+        QCOMPARE(window._main_splitter->orientation(), Qt::Horizontal);
+        QCOMPARE(window._main_splitter->widget(0), window.explorer);
+        QCOMPARE(window._main_splitter->widget(1), window._editor_and_output);
+        QCOMPARE(window._editor_and_output->orientation(), Qt::Vertical);
+        QCOMPARE(window._editor_and_output->widget(0), window._editor_stack);
+        QCOMPARE(window._editor_and_output->widget(1), window._bottom_tabs);
+
+        QCOMPARE(window._editor_stack->count(), 2);
+        QCOMPARE(window._editor_stack->widget(0), window._welcome_widget);
+        QCOMPARE(window._editor_stack->widget(1), window._editor_container);
+        QLayout *page = window._editor_container->layout();
+        QCOMPARE(page->count(), 3);
+        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window._file_label));
+        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window._error_badge));
+        QCOMPARE(page->itemAt(1)->widget(), window._search_bar);
+        QCOMPARE(page->itemAt(2)->widget(), window.editor);
+
+        QCOMPARE(window._bottom_tabs->count(), 2);
+        QCOMPARE(window._bottom_tabs->tabText(0), QString("Output"));
+        QCOMPARE(window._bottom_tabs->widget(0), window._output_container);
+        QCOMPARE(window._bottom_tabs->tabText(1), QString("Terminal"));
+        QCOMPARE(window._bottom_tabs->widget(1), window.terminal_panel);
+        QLayout *output = window._output_container->layout();
+        QCOMPARE(output->count(), 2);
+        QCOMPARE(output->itemAt(1)->widget(), window.output_panel);
+    }
+
+    void welcome_page_texts()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        QCOMPARE(label_texts(window._welcome_widget),
+                 (QStringList {"Welcome to Duvo",
+                               "A simple and lightweight Python Development Environment",
+                               "Get Started with these commands", "Ctrl+N    |    New File",
+                               "Ctrl+O    |    Open File", "Ctrl+L    |    Open Folder",
+                               "Enjoy using Duvo. Happy coding!"}));
+        for (QLabel *label : window._welcome_widget->findChildren<QLabel *>())
+            QCOMPARE(label->alignment(), Qt::AlignCenter);
+    }
+
+    void output_title_row_buttons_data()
+    {
+        QTest::addColumn<QString>("glyph");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<bool>("fixed_width");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("stop") << "⏹"
+                              << "Stop the running Python program" << false << false;
+        QTest::newRow("minimise") << "▁"
+                                  << "Minimize output and terminal" << true << true;
+        QTest::newRow("maximise") << "▢"
+                                  << "Maximize or restore output" << true << true;
+        QTest::newRow("orientation") << "⇨"
+                                     << "Move output to the right" << true << true;
+    }
+    void output_title_row_buttons()
+    {
+        QFETCH(QString, glyph);
+        QFETCH(QString, tooltip);
+        QFETCH(bool, fixed_width);
+        QFETCH(bool, enabled);
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        QPushButton *button = button_with_text(window._output_container, glyph);
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), tooltip);
+        QCOMPARE(button->isEnabled(), enabled);
+        QCOMPARE(button->styleSheet(), QString("border: none; min-height: 24px;"));
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->minimumWidth() == 32 && button->maximumWidth() == 32, fixed_width);
+    }
+
+    void title_shows_star_name_and_count_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("issues");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("modified file with three issues")
+            << "/work/demo/main.py" << true << true << "*main.py    3"
+            << "main.py"
+            << "3";
+        QTest::newRow("saved file with three issues")
+            << "/work/demo/main.py" << false << true << "main.py    3"
+            << "main.py"
+            << "3";
+        QTest::newRow("modified file without issues")
+            << "/work/demo/main.py" << true << false << "*main.py"
+            << "main.py"
+            << "";
+        QTest::newRow("untitled buffer shows no count") << "" << true << true << "*Untitled"
+                                                        << "Untitled"
+                                                        << "";
+        QTest::newRow("saved untitled buffer") << "" << false << false << "Untitled"
+                                               << "Untitled"
+                                               << "";
+    }
+    void title_shows_star_name_and_count()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, modified);
+        QFETCH(bool, issues);
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QFETCH(QString, badge);
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+
+        window.editor->setPlainText(issues ? THREE_ISSUES : "x = 1\n");
+        window.editor->_syntax_errors.clear();
+        window.editor->_keyword_errors.clear();
+        window.editor->_name_errors = issues ? THREE_NAME_SPANS : QList<IssueSpan> {};
+        if (!path.isEmpty())
+            window._current_file_path = path;
+        window.editor->document()->setModified(modified);
+        window._update_title();
+
+        QCOMPARE(window.windowTitle(), title + EM_DASH_SUFFIX);
+        QCOMPARE(window._file_label->text(), label);
+        QCOMPARE(window._error_badge->text(), badge);
+    }
+
+    void modification_flag_refreshes_title()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window._current_file_path = "/work/demo/app.py";
+        window._update_title();
+        QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
+        window.editor->setFocus();
+        QTest::keyClicks(window.editor, "x");
+        QCOMPARE(window.windowTitle(), "*app.py" + EM_DASH_SUFFIX);
+        window.editor->document()->setModified(false);
+        QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
+    }
+
+    void diagnostics_signal_updates_badge_only_for_a_file()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.editor->setPlainText(THREE_ISSUES);
+        window.editor->_name_errors = THREE_NAME_SPANS;
+
+        // An untitled buffer: the handler leaves title and badge alone.
+        window.setWindowTitle("unchanged");
+        emit window.editor->diagnostics_changed(3);
+        QCOMPARE(window.windowTitle(), QString("unchanged"));
+        QCOMPARE(window._error_badge->text(), QString());
+
+        window._current_file_path = "/work/demo/main.py";
+        emit window.editor->diagnostics_changed(3);
+        QCOMPARE(window.windowTitle(), "main.py    3" + EM_DASH_SUFFIX);
+        QCOMPARE(window._error_badge->text(), QString("3"));
+    }
+
+    void close_sequence_answers_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("unmodified closes without a question") << false << NO_ANSWER << true << 0;
+        QTest::newRow("Cancel keeps the window") << true << int(QMessageBox::Cancel) << false << 1;
+        QTest::newRow("closing the box counts as Cancel")
+            << true << int(QMessageBox::NoButton) << false << 1;
+        QTest::newRow("Discard closes") << true << int(QMessageBox::Discard) << true << 1;
+        // An untitled text: Save asks for a name, and a cancelled Save As keeps the window.
+        QTest::newRow("Save that is not done keeps the window")
+            << true << int(QMessageBox::Save) << false << 1;
+    }
+    void close_sequence_answers()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, questions);
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.editor->setPlainText("print('hi')\n");
+        window.editor->document()->setModified(modified);
+        if (answer != NO_ANSWER)
+            dialogs->answer_button(QMessageBox::StandardButton(answer));
+
+        QCOMPARE(window.close(), closes);
+        QCOMPARE(window.isVisible(), !closes);
+
+        int asked = 0;
+        for (const ScriptedDialogs::Call &call : dialogs->calls)
+            asked += call.kind == "question";
+        QCOMPARE(asked, questions);
+        if (questions > 0) {
+            const ScriptedDialogs::Call &first = dialogs->calls.first();
+            QCOMPARE(first.kind, QString("question"));
+            QCOMPARE(first.title, QString("Duvo"));
+            QCOMPARE(first.text, UNSAVED_QUESTION);
+            QCOMPARE(first.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        }
+        // Nothing that the window was not asked to keep reaches the home folder.
+        QVERIFY(!QFile::exists(recent_project_file()));
+    }
+
+    void recent_project_file_follows_home()
+    {
+        QString first;
+        {
+            TempHome home;
+            first = recent_project_file();
+            QCOMPARE(first, home.file(".duvo_recent.json"));
+        }
+        TempHome other;
+        QVERIFY(recent_project_file() != first);
+        QCOMPARE(recent_project_file(), other.file(".duvo_recent.json"));
+    }
+
+    void show_welcome_and_editor_switch_pages()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window._show_editor();
+        QCOMPARE(window._editor_stack->currentWidget(), window._editor_container);
+        window._show_welcome();
+        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+        QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
+    }
+
+    // The outcome of the last action stays in the status line while the user looks through the
+    // menus: their entries carry no status tips that could replace it.
+    void browsing_the_menus_keeps_the_status_message()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.statusBar()->showMessage("Saved /somewhere/main.py");
+        int entries = 0;
+        for (QAction *top : window.menuBar()->actions()) {
+            for (QAction *entry : top->menu()->actions()) {
+                entry->showStatusText(&window);
+                ++entries;
+            }
+        }
+        QVERIFY(entries > 0);
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Saved /somewhere/main.py"));
+    }
+
+    // The dark sheet colours text for every state; what cannot be used must still look greyed
+    // out: ⏹ before a run, and a file in the explorer that matches none of its name filters.
+    void disabled_things_look_disabled()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        qApp->setStyleSheet(DARK_STYLESHEET);
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QPalette button = window._stop_running_button->palette();
+            QVERIFY(!window._stop_running_button->isEnabled());
+            QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText).name(),
+                     QString("#d4d4d4"));
+            QVERIFY(button.color(QPalette::Disabled, QPalette::ButtonText).name() != "#d4d4d4");
+            const QPalette tree = window.explorer->findChild<QTreeView *>()->palette();
+            QCOMPARE(tree.color(QPalette::Active, QPalette::Text).name(), QString("#d4d4d4"));
+            QVERIFY(tree.color(QPalette::Disabled, QPalette::Text).name() != "#d4d4d4");
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    // Scroll bars and the status bar's size grip take the dark look too, instead of the light
+    // frames the toolkit draws for them under a partial style sheet.
+    void scroll_bars_and_size_grip_are_dark()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        qApp->setStyleSheet(DARK_STYLESHEET);
+        {
+            MainWindow window;
+            window.editor->setPlainText(QString("x = 1\n").repeated(300) + QString(400, 'y'));
+            window._show_editor();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QList<QScrollBar *> bars
+                = {window.editor->verticalScrollBar(), window.editor->horizontalScrollBar()};
+            for (QScrollBar *bar : bars) {
+                QVERIFY(bar->isVisible());
+                const QImage image = bar->grab().toImage();
+                int lightest = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x)
+                        lightest = std::max(lightest, qGray(image.pixel(x, y)));
+                }
+                QVERIFY(lightest < 0x80);
+            }
+            // The grip sits in the status bar's corner and shares its colour.
+            auto *grip = window.statusBar()->findChild<QSizeGrip *>();
+            QVERIFY(grip && grip->isVisible());
+            const QImage corner = grip->grab().toImage();
+            QCOMPARE(corner.pixelColor(corner.width() / 2, corner.height() / 2).name(),
+                     QString("#2d2d2d"));
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    // At a first start the welcome page takes no keys. The pane buttons are for the mouse, so a
+    // Space typed then (or after a dialog closed) presses none of them.
+    void space_presses_no_pane_button()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
+        QVERIFY(!window._explorer_minimized);
+        QVERIFY(!window._bottom_minimized);
+        QVERIFY(!window._maximized_pane);
+        QVERIFY(window.explorer->isVisible());
+        QVERIFY(window._bottom_tabs->isVisible());
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
+            if (button->styleSheet().startsWith("border: none; min-height:"))
+                QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        }
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

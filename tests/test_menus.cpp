@@ -1,0 +1,289 @@
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
+#include "ui/editor.h"
+#include "ui/explorer.h"
+#include "ui/inline_output.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A shortcut is portable key-sequence text, one of the toolkit's standard keys, or none.
+struct Shortcut
+{
+    const char *portable = nullptr;
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+
+    QKeySequence sequence() const
+    {
+        return portable ? QKeySequence(portable) : QKeySequence(standard);
+    }
+};
+
+struct Entry
+{
+    const char *menu;
+    const char *text; // nullptr: a separator
+    Shortcut shortcut;
+    bool checkable = false;
+    bool enabled = true;
+};
+
+const Shortcut NONE;
+
+// The menu bar, menu by menu and entry by entry.
+const QList<Entry> MENU_TABLE = {
+    {"&File", "New File", {"Ctrl+N"}},
+    {"&File", "New Folder", {"Ctrl+Shift+N"}},
+    {"&File", "Open File...", {"Ctrl+O"}},
+    {"&File", "Open Folder...", {"Ctrl+L"}},
+    {"&File", "Close Project", {"Ctrl+P"}},
+    {"&File", nullptr, NONE},
+    {"&File", "Save", {"Ctrl+S"}},
+    {"&File", "Save As...", {"Ctrl+Shift+S"}},
+    {"&File", nullptr, NONE},
+    {"&File", "Exit", {"Ctrl+Q"}},
+    {"&Edit", "Undo", {nullptr, QKeySequence::Undo}},
+    {"&Edit", "Redo", {"Ctrl+Y"}},
+    {"&Edit", nullptr, NONE},
+    {"&Edit", "Cut", {nullptr, QKeySequence::Cut}},
+    {"&Edit", "Copy", {nullptr, QKeySequence::Copy}},
+    {"&Edit", "Paste", {nullptr, QKeySequence::Paste}},
+    {"&Edit", nullptr, NONE},
+    {"&Edit", "Select All", {nullptr, QKeySequence::SelectAll}},
+    {"&Run", "Run File", {"Ctrl+R"}},
+    {"&Run", "Stop Running", {"Ctrl+."}, false, false},
+    {"&View", "Show Explorer", NONE},
+    {"&View", "Show Output", NONE},
+    {"&View", "Show Terminal", {"Ctrl+T"}},
+    {"&View", "Show Commands List", NONE, true},
+    {"&View", "Restore Layout", {"Ctrl+0"}},
+    {"&Terminal", "Focus Terminal", NONE},
+    {"&Git", "Push (git)", {"Ctrl+Shift+P"}},
+    {"&Help", "Update Duvo", {"Ctrl+U"}},
+};
+
+QMenu *menu_titled(MainWindow &window, const QString &title)
+{
+    for (QAction *action : window.menuBar()->actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *entry(MainWindow &window, const QString &menu, const QString &text)
+{
+    QMenu *m = menu_titled(window, menu);
+    if (!m)
+        return nullptr;
+    for (QAction *action : m->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMenus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        _home = std::make_unique<TempHome>();
+        _dialogs = ScriptedDialogs::install();
+    }
+    void cleanup() { _home.reset(); }
+
+    void menu_bar_holds_the_table_in_order()
+    {
+        MainWindow window;
+        QStringList expected_menus;
+        for (const Entry &row : MENU_TABLE) {
+            if (!expected_menus.contains(row.menu))
+                expected_menus.append(row.menu);
+        }
+        QStringList menus;
+        for (QAction *action : window.menuBar()->actions()) {
+            QVERIFY(action->menu());
+            menus.append(action->text());
+            // Every menu carries a mnemonic.
+            QVERIFY(action->text().startsWith('&'));
+        }
+        QCOMPARE(menus, expected_menus);
+
+        for (const QString &menu : expected_menus) {
+            const auto in_menu = std::count_if(MENU_TABLE.begin(), MENU_TABLE.end(),
+                                               [&](const Entry &e) { return menu == e.menu; });
+            QCOMPARE(menu_titled(window, menu)->actions().size(), in_menu);
+        }
+    }
+
+    void entries_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<bool>("enabled");
+        QHash<QString, int> positions;
+        for (const Entry &row : MENU_TABLE) {
+            const int position = positions[row.menu]++;
+            const QString text = row.text ? row.text : QString();
+            const QString name = QString(row.menu).remove('&') + " "
+                + (row.text ? text : QString("separator %1").arg(position));
+            QTest::newRow(qPrintable(name))
+                << row.menu << position << text << row.shortcut.sequence() << row.checkable
+                << row.enabled;
+        }
+    }
+    void entries()
+    {
+        QFETCH(QString, menu);
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, checkable);
+        QFETCH(bool, enabled);
+        MainWindow window;
+        QMenu *m = menu_titled(window, menu);
+        QVERIFY(m);
+        QAction *action = m->actions().at(position);
+        if (text.isEmpty()) {
+            QVERIFY(action->isSeparator());
+            return;
+        }
+        QVERIFY(!action->isSeparator());
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(action->isCheckable(), checkable);
+        QCOMPARE(action->isEnabled(), enabled);
+        // Owned by the window, so the shortcut works wherever the focus is inside it.
+        QCOMPARE(action->parent(), &window);
+        QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+        QVERIFY(!action->menu());
+    }
+
+    void stop_running_is_the_kept_action()
+    {
+        MainWindow window;
+        QCOMPARE(entry(window, "&Run", "Stop Running"), window._stop_running_action);
+        window._set_running_controls(true);
+        QVERIFY(window._stop_running_action->isEnabled());
+        QVERIFY(window._stop_running_button->isEnabled());
+        window._set_running_controls(false);
+        QVERIFY(!window._stop_running_action->isEnabled());
+        QVERIFY(!window._stop_running_button->isEnabled());
+    }
+
+    void welcome_page_names_the_menu_shortcuts()
+    {
+        MainWindow window;
+        const QStringList labels = [&] {
+            QStringList texts;
+            for (QLabel *label : window._welcome_widget->findChildren<QLabel *>())
+                texts.append(label->text());
+            return texts;
+        }();
+        for (const char *text : {"New File", "Open File...", "Open Folder..."}) {
+            QAction *action = entry(window, "&File", text);
+            QVERIFY(action);
+            const QString line
+                = action->shortcut().toString() + "    |    " + QString(text).remove("...");
+            QVERIFY2(labels.contains(line), qPrintable(line));
+        }
+    }
+
+    void edit_entries_act_on_the_editor_wherever_the_focus_is()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window._show_editor();
+        window.editor->setPlainText("value = 1");
+        window.output_panel->setPlainText("output text");
+        window.output_panel->setFocus();
+
+        entry(window, "&Edit", "Select All")->trigger();
+        QCOMPARE(window.editor->textCursor().selectedText(), QString("value = 1"));
+        QVERIFY(!window.output_panel->textCursor().hasSelection());
+
+        entry(window, "&Edit", "Cut")->trigger();
+        QCOMPARE(window.editor->toPlainText(), QString());
+        entry(window, "&Edit", "Paste")->trigger();
+        entry(window, "&Edit", "Paste")->trigger();
+        QCOMPARE(window.editor->toPlainText(), QString("value = 1value = 1"));
+        entry(window, "&Edit", "Undo")->trigger();
+        QCOMPARE(window.editor->toPlainText(), QString("value = 1"));
+        entry(window, "&Edit", "Redo")->trigger();
+        QCOMPARE(window.editor->toPlainText(), QString("value = 1value = 1"));
+        QCOMPARE(window.output_panel->toPlainText(), QString("output text"));
+    }
+
+    void exit_runs_the_close_sequence()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.editor->setPlainText("x = 1");
+        window.editor->document()->setModified(true);
+
+        _dialogs->answer_button(QMessageBox::Cancel);
+        entry(window, "&File", "Exit")->trigger();
+        QVERIFY(window.isVisible());
+        QCOMPARE(_dialogs->calls.size(), 1);
+        QCOMPARE(_dialogs->last().text,
+                 QString("This file has unsaved changes. Save before continuing?"));
+
+        _dialogs->answer_button(QMessageBox::Discard);
+        entry(window, "&File", "Exit")->trigger();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(_dialogs->calls.size(), 2);
+    }
+
+    void ctrl_q_closes_like_the_close_button()
+    {
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window._show_editor();
+        window.editor->setFocus();
+        QTest::keyClicks(window.editor, "x = 1");
+        QVERIFY(window.editor->document()->isModified());
+
+        QTest::keyClick(window.editor, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(window.isVisible());
+        QCOMPARE(_dialogs->calls.size(), 1);
+        QCOMPARE(_dialogs->last().kind, QString("question"));
+    }
+
+    void commands_check_mark_follows_the_explorer()
+    {
+        MainWindow window;
+        QAction *commands = entry(window, "&View", "Show Commands List");
+        QVERIFY(commands);
+        // No project was restored, so the explorer starts without its commands list.
+        QVERIFY(!commands->isChecked());
+        emit window.explorer->commands_visibility_changed(true);
+        QVERIFY(commands->isChecked());
+        emit window.explorer->commands_visibility_changed(false);
+        QVERIFY(!commands->isChecked());
+    }
+
+private:
+    std::unique_ptr<TempHome> _home;
+    ScriptedDialogs *_dialogs = nullptr;
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"

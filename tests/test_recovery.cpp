@@ -1,0 +1,511 @@
+#include "core/file_manager.h"
+#include "support/file_bytes.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
+#include "ui/editor.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString TITLE_SUFFIX = QString(" \u2014 Duvo");
+const QString UNSAVED = "Unsaved file";
+// Generous: the machine running the tests may be busy with other builds.
+constexpr int TIMEOUT_MS = 30000;
+
+QString question_for(const QString &path)
+{
+    return "Recovered unsaved work found for: " + path + "\nRestore it?";
+}
+
+// A snapshot taken a moment after the one before, so the listing has them in writing order.
+void snapshot(const std::optional<QString> &path, const QString &text)
+{
+    QThread::msleep(2);
+    QVERIFY(write_recovery(path, text));
+}
+
+// The owner of every snapshot in the store, newest first; "-" for a text without a file.
+QStringList stored_owners()
+{
+    const QList<RecoveryMeta> records = list_recoveries().value();
+    QStringList owners;
+    for (const RecoveryMeta &record : records)
+        owners.append(record.original_path().value_or("-"));
+    return owners;
+}
+
+QStringList question_texts(const ScriptedDialogs *dialogs)
+{
+    QStringList texts;
+    for (const ScriptedDialogs::Call &call : dialogs->calls) {
+        if (call.kind == "question")
+            texts.append(call.text);
+    }
+    return texts;
+}
+
+bool on_editor_page(const MainWindow &window)
+{
+    return window._editor_stack->currentWidget() == window._editor_container;
+}
+
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nothing_to_offer_data()
+    {
+        QTest::addColumn<bool>("store_blocked");
+        QTest::newRow("empty store") << false;
+        QTest::newRow("store folder blocked by a file") << true;
+    }
+
+    void nothing_to_offer()
+    {
+        QFETCH(bool, store_blocked);
+        TempHome home;
+        if (store_blocked)
+            write_bytes(home.file(".duvo_recovery"), "in the way");
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        MainWindow window;
+
+        QVERIFY(dialogs->calls.isEmpty());
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
+        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+        QCOMPARE(window.editor->exact_text(), QString());
+    }
+
+    void text_already_on_disk_is_dropped_silently_data()
+    {
+        QTest::addColumn<QByteArray>("on_disk"); // empty: no file at the path
+        QTest::addColumn<QStringList>("snapshots"); // oldest first
+        QTest::addColumn<bool>("asked");
+
+        QTest::newRow("newest equals the file, older ones differ")
+            << QByteArray("x = 2\n") << QStringList {"x = 0\n", "x = 1\n", "x = 2\n"} << false;
+        QTest::newRow("file with CR LF equals its LF snapshot")
+            << QByteArray("a\r\nb\r\n") << QStringList {"a\nb\n"} << false;
+        QTest::newRow("edited after the save: newest differs, an older one equals")
+            << QByteArray("x = 2\n") << QStringList {"x = 2\n", "x = 3\n"} << true;
+        QTest::newRow("file that is not UTF-8 counts as a difference")
+            << QByteArray("\xff\n") << QStringList {"\n"} << true;
+        QTest::newRow("file deleted since") << QByteArray() << QStringList {"x = 1\n"} << true;
+    }
+
+    void text_already_on_disk_is_dropped_silently()
+    {
+        QFETCH(QByteArray, on_disk);
+        QFETCH(QStringList, snapshots);
+        QFETCH(bool, asked);
+
+        TempHome home;
+        const QString path = home.file("project/main.py");
+        if (!on_disk.isEmpty())
+            write_bytes(path, on_disk);
+        for (const QString &text : snapshots)
+            snapshot(path, text);
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::No);
+        MainWindow window;
+
+        QCOMPARE(question_texts(dialogs), asked ? QStringList {question_for(path)} : QStringList());
+        // Dropped or answered: every snapshot of the file goes.
+        QCOMPARE(stored_owners(), QStringList());
+        QCOMPARE(window.editor->exact_text(), QString());
+        QVERIFY(!window._current_file_path);
+        if (!on_disk.isEmpty())
+            QCOMPARE(file_bytes(path), on_disk);
+    }
+
+    void groups_are_asked_newest_first_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("restored"); // the restored text; empty: none
+        QTest::addColumn<QStringList>("left"); // owners left in the store, as names
+
+        QTest::newRow("Yes to the newest") << QList<int> {QMessageBox::Yes} << 1 << "two = 2\n"
+                                           << QStringList {"one.py"};
+        QTest::newRow("No, then Yes")
+            << QList<int> {QMessageBox::No, QMessageBox::Yes} << 2 << "first = 1\n"
+            << QStringList();
+        QTest::newRow("No to both")
+            << QList<int> {QMessageBox::No, QMessageBox::No} << 2 << "" << QStringList();
+        QTest::newRow("box closed counts as No")
+            << QList<int> {QMessageBox::Escape, QMessageBox::No} << 2 << "" << QStringList();
+    }
+
+    void groups_are_asked_newest_first()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, questions);
+        QFETCH(QString, restored);
+        QFETCH(QStringList, left);
+
+        TempHome home;
+        const QString one = home.file("one.py");
+        const QString two = home.file("two.py");
+        write_bytes(one, "first = 0\n");
+        write_bytes(two, "two = 0\n");
+        // one.py's older snapshot is older than two.py's, its newest is older too.
+        snapshot(one, "first = 0.5\n");
+        snapshot(two, "two = 1\n");
+        snapshot(one, "first = 1\n");
+        snapshot(two, "two = 2\n");
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        for (int answer : answers)
+            dialogs->answer_button(QMessageBox::StandardButton(answer));
+        MainWindow window;
+
+        const QStringList expected_questions
+            = QStringList {question_for(two), question_for(one)}.mid(0, questions);
+        QCOMPARE(question_texts(dialogs), expected_questions);
+        QCOMPARE(dialogs->calls.first().title, QString("Duvo"));
+        QCOMPARE(dialogs->calls.first().buttons, QMessageBox::Yes | QMessageBox::No);
+
+        QStringList owners;
+        for (const QString &owner : stored_owners())
+            owners.append(QFileInfo(owner).fileName());
+        owners.removeDuplicates();
+        QCOMPARE(owners, left);
+
+        if (restored.isEmpty()) {
+            QCOMPARE(window.editor->exact_text(), QString());
+            QVERIFY(!window._current_file_path);
+            QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+            return;
+        }
+        const QString path = restored.startsWith("two") ? two : one;
+        QCOMPARE(window.editor->exact_text(), restored);
+        QCOMPARE(window._current_file_path, path);
+        QVERIFY(window.editor->document()->isModified());
+        QVERIFY(!window.editor->document()->isUndoAvailable());
+        QVERIFY(on_editor_page(window));
+        QCOMPARE(window.windowTitle(), "*" + QFileInfo(path).fileName() + TITLE_SUFFIX);
+        // The file on disk is not touched until the user saves.
+        QCOMPARE(file_bytes(path),
+                 QFileInfo(path).fileName() == "one.py" ? QByteArray("first = 0\n")
+                                                        : QByteArray("two = 0\n"));
+    }
+
+    void unsaved_texts_form_one_group_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    void unsaved_texts_form_one_group()
+    {
+        QFETCH(bool, restore);
+        TempHome home;
+        snapshot(std::nullopt, "first run\n");
+        snapshot(std::nullopt, "second run\n");
+        const QString file = home.file("kept.py");
+        write_bytes(file, "kept = 0\n");
+        snapshot(file, "kept = 1\n");
+        snapshot(std::nullopt, "third run\n");
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(restore ? QMessageBox::Yes : QMessageBox::No);
+        dialogs->answer_button(QMessageBox::No);
+        MainWindow window;
+
+        QStringList expected {question_for(UNSAVED)};
+        if (!restore)
+            expected.append(question_for(file));
+        QCOMPARE(question_texts(dialogs), expected);
+        // The answer removed every unsaved text; the file's snapshot waits when Yes came first.
+        QCOMPARE(stored_owners(), restore ? QStringList {file} : QStringList());
+        if (!restore) {
+            QCOMPARE(window.editor->exact_text(), QString());
+            return;
+        }
+        QCOMPARE(window.editor->exact_text(), QString("third run\n"));
+        QVERIFY(!window._current_file_path);
+        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(window.windowTitle(), "*Untitled" + TITLE_SUFFIX);
+        QVERIFY(on_editor_page(window));
+    }
+
+    void restore_reports_in_the_status_bar()
+    {
+        // At start-up the constructor's "Ready" replaces the message, so it is read here on a
+        // window that is already built.
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        MainWindow window;
+        snapshot(std::nullopt, "later\n");
+        dialogs->answer_button(QMessageBox::Yes);
+        window._check_startup_recovery();
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Recovered unsaved work"));
+        QCOMPARE(window.editor->exact_text(), QString("later\n"));
+        QCOMPARE(window.focusWidget(), static_cast<QWidget *>(window.editor));
+    }
+
+    void restored_text_keeps_every_character()
+    {
+        TempHome home;
+        // A paragraph separator, a no-break space and a line separator inside string literals.
+        const QString text = "a = '\u2029'\nb = '\u00a0'\nc = '\u2028'\n";
+        snapshot(std::nullopt, text);
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+        QCOMPARE(window.editor->exact_text(), text);
+    }
+
+    void unsaved_text_against_the_restored_file_data()
+    {
+        QTest::addColumn<QString>("unsaved");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("equal to the restored file") << "same = 1\n" << false;
+        QTest::newRow("different") << "other = 2\n" << true;
+    }
+
+    void unsaved_text_against_the_restored_file()
+    {
+        QFETCH(QString, unsaved);
+        QFETCH(bool, asked);
+
+        TempHome home;
+        const QString project = home.file("demo");
+        const QString file = project + "/main.py";
+        write_bytes(file, "same = 1\n");
+        write_bytes(recent_project_file(),
+                    "{\"project\": \"" + project.toUtf8() + "\", \"file\": \"" + file.toUtf8()
+                        + "\"}");
+        snapshot(std::nullopt, unsaved);
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+
+        QCOMPARE(question_texts(dialogs),
+                 asked ? QStringList {question_for(UNSAVED)} : QStringList());
+        QCOMPARE(stored_owners(), QStringList());
+        if (!asked) {
+            QCOMPARE(window._current_file_path, file);
+            QCOMPARE(window.editor->exact_text(), QString("same = 1\n"));
+            QVERIFY(!window.editor->document()->isModified());
+            return;
+        }
+        // The restored text has no file: the file restored from the project is current no more.
+        QVERIFY(!window._current_file_path);
+        QCOMPARE(window.editor->exact_text(), unsaved);
+        QCOMPARE(window.windowTitle(), "*Untitled" + TITLE_SUFFIX);
+        QCOMPARE(window._current_folder, project);
+    }
+
+    void snapshot_of_a_deleted_file_is_restored_modified_and_saved_again()
+    {
+        TempHome home;
+        const QString path = home.file("gone/deleted.py");
+        snapshot(path, "print('back')\n");
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+
+        QCOMPARE(question_texts(dialogs), QStringList {question_for(path)});
+        QCOMPARE(window._current_file_path, path);
+        QCOMPARE(window.editor->exact_text(), QString("print('back')\n"));
+        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(stored_owners(), QStringList());
+
+        QVERIFY(window.save_file());
+        QCOMPARE(file_bytes(path), QByteArray("print('back')\n"));
+        QVERIFY(!window.editor->document()->isModified());
+    }
+
+    void discarded_changes_are_offered_at_the_next_start()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        {
+            MainWindow window;
+            window.editor->insertPlainText("draft 1");
+            window._maybe_autosave();
+            window.editor->insertPlainText(", draft 2");
+            window._maybe_autosave();
+            dialogs->answer_button(QMessageBox::Discard);
+            QVERIFY(window.close());
+        }
+        QCOMPARE(stored_owners(), QStringList({"-", "-"}));
+
+        dialogs->calls.clear();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow next;
+        QCOMPARE(question_texts(dialogs), QStringList {question_for(UNSAVED)});
+        QCOMPARE(next.editor->exact_text(), QString("draft 1, draft 2"));
+    }
+
+    void autosave_writes_a_snapshot_while_modified_data()
+    {
+        QTest::addColumn<QString>("path"); // empty: a text without a file
+        QTest::addColumn<bool>("modified");
+
+        QTest::newRow("clean document") << "/nowhere/clean.py" << false;
+        QTest::newRow("modified file") << "/nowhere/edited.py" << true;
+        QTest::newRow("modified text without a file") << "" << true;
+    }
+
+    void autosave_writes_a_snapshot_while_modified()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, modified);
+
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        if (!path.isEmpty())
+            window._current_file_path = path;
+        // No-break space and line separator: the snapshot keeps every character the editor holds.
+        const QString text = "x = 1\u00a0# caf\u00e9\u2028\n\ty = '\U0001F600'";
+        window.editor->insertPlainText(text);
+        window.editor->document()->setModified(modified);
+
+        window._maybe_autosave();
+        window._maybe_autosave();
+
+        const QList<RecoveryMeta> records = list_recoveries().value();
+        if (!modified) {
+            QVERIFY(records.isEmpty());
+            return;
+        }
+        // Each tick adds a pair, also when nothing changed in between.
+        QCOMPARE(records.size(), 2);
+        QVERIFY(records[0].key() != records[1].key());
+        for (const RecoveryMeta &record : records) {
+            QCOMPARE(record.original_path(),
+                     path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+            QCOMPARE(read_recovery(record.key())->content, text);
+        }
+        // The editor is not touched by a tick.
+        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(window.editor->exact_text(), text);
+    }
+
+    void autosave_failure_is_silent()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        MainWindow window;
+        // The start-up check made the store folder; a file takes its place.
+        QVERIFY(QDir(home.file(".duvo_recovery")).removeRecursively());
+        write_bytes(home.file(".duvo_recovery"), "in the way");
+        window.editor->insertPlainText("text");
+        window._maybe_autosave();
+        QVERIFY(dialogs->calls.isEmpty());
+        QCOMPARE(window.editor->exact_text(), QString("text"));
+        QVERIFY(window.editor->document()->isModified());
+    }
+
+    void autosave_timer_ticks_every_ten_seconds()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        QTimer *timer = window._autosave_timer;
+        QCOMPARE(timer->interval(), 10000);
+        QVERIFY(!timer->isSingleShot());
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->parent(), &window);
+
+        // A minute of ticks, shortened through the timer's own setting: a clean document is never
+        // snapshotted, and a modified one gets a pair at every tick.
+        constexpr int TICKS_PER_MINUTE = 6;
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        timer->setInterval(20);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
+        QVERIFY(list_recoveries()->isEmpty());
+
+        window.editor->insertPlainText("unsaved");
+        ticks.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
+        timer->stop();
+        const QList<RecoveryMeta> records = list_recoveries().value();
+        QCOMPARE(records.size(), ticks.size());
+        QSet<QString> keys;
+        for (const RecoveryMeta &record : records) {
+            keys.insert(record.key());
+            QCOMPARE(read_recovery(record.key())->content, QString("unsaved"));
+        }
+        QCOMPARE(keys.size(), records.size());
+    }
+
+    void killed_window_gets_its_text_back_data()
+    {
+        QTest::addColumn<QString>("restored"); // the file restored from the project; empty: none
+        QTest::addColumn<QString>("entered");
+
+        QTest::newRow("text without a file")
+            << ""
+            << "greeting = 'hello'\nname = 'caf\u00e9 \u6f22\u5b57 \U0001F600'\n\tindented\u00a0"
+               "nbsp  \n\n# no final line break";
+        QTest::newRow("edited file") << "import sys\n"
+                                     << "print(sys.argv)\nvalue = '\u00fcber'   \n";
+    }
+
+    void killed_window_gets_its_text_back()
+    {
+        QFETCH(QString, restored);
+        QFETCH(QString, entered);
+
+        TempHome home;
+        const QString project = home.file("demo");
+        const QString file = project + "/main.py";
+        if (!restored.isEmpty()) {
+            write_bytes(file, restored.toUtf8());
+            write_bytes(recent_project_file(),
+                        "{\"project\": \"" + project.toUtf8() + "\", \"file\": \"" + file.toUtf8()
+                            + "\"}");
+        }
+        const QString expected = restored + entered;
+        const QString expected_file = home.file("expected.txt");
+        const QString entered_file = home.file("entered.txt");
+        write_bytes(expected_file, expected.toUtf8());
+        write_bytes(entered_file, entered.toUtf8());
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(RECOVERY_CRASH_CHILD, {expected_file, entered_file});
+        QVERIFY(child.waitForStarted(TIMEOUT_MS));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("stored")
+                                     || child.state() == QProcess::NotRunning,
+                                 TIMEOUT_MS);
+        QVERIFY2(output.contains("stored"), "the child ended before a snapshot was stored");
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(TIMEOUT_MS));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+
+        QCOMPARE(question_texts(dialogs),
+                 QStringList {question_for(restored.isEmpty() ? UNSAVED : file)});
+        QCOMPARE(window.editor->exact_text().toUtf8(), expected.toUtf8());
+        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(window._current_file_path,
+                 restored.isEmpty() ? std::nullopt : std::optional<QString>(file));
+        if (!restored.isEmpty())
+            QCOMPARE(file_bytes(file), restored.toUtf8());
+    }
+};
+
+QTEST_MAIN(TestRecovery)
+#include "test_recovery.moc"

@@ -1,0 +1,352 @@
+#include "core/runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Generous: the machine running the tests may be busy with other builds.
+constexpr int TIMEOUT_MS = 30000;
+
+// Sets (or, with a null value, removes) an environment variable until the end of the scope.
+class EnvOverride
+{
+public:
+    EnvOverride(const char *name, const QByteArray &value)
+        : _name(name), _had(qEnvironmentVariableIsSet(name)), _previous(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (_had)
+            qputenv(_name, _previous);
+        else
+            qunsetenv(_name);
+    }
+    EnvOverride(const EnvOverride &) = delete;
+    EnvOverride &operator=(const EnvOverride &) = delete;
+
+private:
+    const char *_name;
+    bool _had;
+    QByteArray _previous;
+};
+
+QString write_file(const QString &path, const QByteArray &content,
+                   QFileDevice::Permissions extra = {})
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(content);
+    file.close();
+    if (extra)
+        file.setPermissions(file.permissions() | extra);
+    return path;
+}
+
+// A stand-in interpreter: a shell script that says who it is and what it was given.
+QString fake_interpreter(const QString &path, const QByteArray &name)
+{
+    return write_file(path, "#!/bin/sh\necho " + name + " \"$@\"\n",
+                      QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+QString joined(const QSignalSpy &spy)
+{
+    QString text;
+    for (const QList<QVariant> &arguments : spy)
+        text += arguments.at(0).toString();
+    return text;
+}
+
+} // namespace
+
+class TestRunner : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *_dir = nullptr;
+
+    QString script(const QByteArray &source)
+    {
+        return write_file(QDir(_dir->path()).filePath("program.py"), source);
+    }
+
+private slots:
+    void init() { _dir = new QTemporaryDir; }
+    void cleanup()
+    {
+        delete _dir;
+        _dir = nullptr;
+    }
+
+    void merged_channels_keep_the_order_of_writing()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        const QString path = script("import sys, time\n"
+                                    "for i in range(4):\n"
+                                    "    print(f'out{i}', flush=True)\n"
+                                    "    time.sleep(0.02)\n"
+                                    "    print(f'err{i}', file=sys.stderr, flush=True)\n"
+                                    "    time.sleep(0.02)\n"
+                                    "sys.exit(3)\n");
+        runner.run_file(path, _dir->path());
+        QVERIFY(runner.is_running());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(finished.at(0).at(0).toInt(), 3);
+        QCOMPARE(joined(output), QString("out0\nerr0\nout1\nerr1\nout2\nerr2\nout3\nerr3\n"));
+        QVERIFY(!runner.is_running());
+    }
+
+    void runs_in_the_given_folder()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        const QString folder = QDir(_dir->path()).filePath("work");
+        QDir().mkpath(folder);
+        runner.run_file(script("import os\nprint(os.getcwd())\n"), folder);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(joined(output), QFileInfo(folder).canonicalFilePath() + "\n");
+    }
+
+    void invalid_utf8_becomes_replacement_characters()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(script("import sys\n"
+                               "sys.stdout.buffer.write(b'ok \\xff end \\xc3\\xa9\\n')\n"),
+                        _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(joined(output), QString("ok \ufffd end \u00e9\n"));
+    }
+
+    void large_output_arrives_whole_before_finished()
+    {
+        PythonRunner runner;
+        QString text;
+        bool finished_after_output = false;
+        connect(&runner, &PythonRunner::output_ready, this,
+                [&](const QString &chunk) { text += chunk; });
+        connect(&runner, &PythonRunner::finished, this,
+                [&] { finished_after_output = text.size() == 100000 * 6; });
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(script("for i in range(100000):\n    print('line:')\n"), _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(text.size(), 100000 * 6);
+        QVERIFY(finished_after_output);
+    }
+
+    void input_stays_open_until_stopped()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(script("import sys\n"
+                               "first = sys.stdin.buffer.readline()\n"
+                               "second = sys.stdin.buffer.readline()\n"
+                               "print('got', first.hex(), second.hex(), flush=True)\n"
+                               "rest = sys.stdin.read()\n"
+                               "print('end of input', flush=True)\n"),
+                        _dir->path());
+        // Written as given: nothing for an empty text, no line break added, UTF-8 bytes.
+        runner.write_input("");
+        runner.write_input("\u00e9");
+        runner.write_input("\u2713\n");
+        runner.write_input("x\n");
+        QTRY_VERIFY_WITH_TIMEOUT(joined(output).contains("got"), TIMEOUT_MS);
+        QCOMPARE(joined(output), QString("got c3a9e29c930a 780a\n"));
+        QTest::qWait(500);
+        QVERIFY(runner.is_running());
+        QCOMPARE(finished.size(), 0);
+
+        runner.stop();
+        QVERIFY(runner.is_running()); // until the end is reported
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QVERIFY(!runner.is_running());
+        QVERIFY(!joined(output).contains("end of input"));
+    }
+
+    void stop_and_write_while_idle_do_nothing()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        QSignalSpy failed(&runner, &PythonRunner::start_failed);
+        runner.stop();
+        runner.write_input("x\n");
+        QTest::qWait(50);
+        QVERIFY(!runner.is_running());
+        QCOMPARE(output.size() + finished.size() + failed.size(), 0);
+    }
+
+    void second_run_while_running_is_ignored()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        const QString path = script("import sys\nprint('started', flush=True)\nsys.stdin.read()\n");
+        runner.run_file(path, _dir->path());
+        runner.run_file(path, _dir->path());
+        QTRY_VERIFY_WITH_TIMEOUT(joined(output).contains("started"), TIMEOUT_MS);
+        QTest::qWait(500);
+        runner.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(joined(output), QString("started\n"));
+    }
+
+    void next_run_can_start_from_the_finished_handler()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        const QString first = script("print('first')\n");
+        const QString second
+            = write_file(QDir(_dir->path()).filePath("second.py"), "print('second')\n");
+        bool running_in_handler = true;
+        connect(&runner, &PythonRunner::finished, this, [&] {
+            if (finished.size() == 1) {
+                running_in_handler = runner.is_running();
+                runner.run_file(second, _dir->path());
+            }
+        });
+        runner.run_file(first, _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, TIMEOUT_MS);
+        QVERIFY(!running_in_handler);
+        QCOMPARE(joined(output), QString("first\nsecond\n"));
+    }
+
+    void start_failure_is_reported_after_run_file_returns_data()
+    {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("working folder gone") << "folder";
+        QTest::newRow("no interpreter on the search path") << "path";
+        QTest::newRow("interpreter that cannot be executed") << "broken";
+    }
+    void start_failure_is_reported_after_run_file_returns()
+    {
+        QFETCH(QString, case_name);
+        const QString program = script("print('never')\n");
+        QString folder = _dir->path();
+        QString expected;
+        std::optional<EnvOverride> path_override;
+        EnvOverride no_venv("VIRTUAL_ENV", QByteArray());
+        QTemporaryDir empty_bin;
+        if (case_name == "folder") {
+            folder = QDir(_dir->path()).filePath("gone");
+            expected = "Could not start the program: the folder " + folder + " does not exist.";
+        } else if (case_name == "path") {
+            path_override.emplace("PATH", empty_bin.path().toLocal8Bit());
+            expected = "Could not start Python: no interpreter (python3 or python) was found on "
+                       "the search path.";
+        } else {
+            const QString broken
+                = write_file(QDir(folder).filePath(".venv/bin/python"),
+                             "#!/nonexistent/interpreter\n", QFileDevice::ExeOwner);
+            expected = "Could not start the program with " + broken + ": ";
+        }
+
+        PythonRunner runner;
+        QSignalSpy failed(&runner, &PythonRunner::start_failed);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        runner.run_file(program, folder);
+        QCOMPARE(failed.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, TIMEOUT_MS);
+        const QString message = failed.at(0).at(0).toString();
+        if (case_name == "broken")
+            QVERIFY2(message.startsWith(expected) && message.size() > expected.size(),
+                     qPrintable(message));
+        else
+            QCOMPARE(message, expected);
+        QVERIFY(!runner.is_running());
+        QTest::qWait(200);
+        QCOMPARE(finished.size() + output.size(), 0);
+        QCOMPARE(failed.size(), 1);
+
+        // The runner is idle again: the next run works.
+        path_override.reset();
+        QFile::remove(QDir(_dir->path()).filePath(".venv/bin/python"));
+        runner.run_file(program, _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(joined(output), QString("never\n"));
+    }
+
+    void interpreter_choice_data()
+    {
+        QTest::addColumn<QStringList>("venvs"); // inside the working folder
+        QTest::addColumn<bool>("active_venv"); // VIRTUAL_ENV set and holding bin/python
+        QTest::addColumn<QString>("expected"); // relative to the working folder, or a name
+        QTest::newRow("project .venv") << QStringList {".venv"} << true << ".venv/bin/python";
+        QTest::newRow("project venv") << QStringList {"venv"} << true << "venv/bin/python";
+        QTest::newRow(".venv before venv")
+            << QStringList {"venv", ".venv"} << false << ".venv/bin/python";
+        QTest::newRow("active environment") << QStringList {} << true << "active/bin/python";
+        QTest::newRow("search path") << QStringList {} << false << "python3";
+    }
+    void interpreter_choice()
+    {
+        QFETCH(QStringList, venvs);
+        QFETCH(bool, active_venv);
+        QFETCH(QString, expected);
+        const QDir folder(_dir->path());
+        for (const QString &venv : venvs)
+            fake_interpreter(folder.filePath(venv + "/bin/python"), venv.toUtf8());
+        QTemporaryDir elsewhere;
+        const QString active = QDir(elsewhere.path()).filePath("active");
+        if (active_venv)
+            fake_interpreter(QDir(active).filePath("bin/python"), "active");
+        EnvOverride env("VIRTUAL_ENV", active_venv ? active.toLocal8Bit() : QByteArray());
+
+        QString wanted;
+        if (expected == "python3")
+            wanted = QStandardPaths::findExecutable("python3");
+        else if (expected.startsWith("active"))
+            wanted = QDir(elsewhere.path()).filePath(expected);
+        else
+            wanted = folder.filePath(expected);
+        QVERIFY(!wanted.isEmpty());
+        QCOMPARE(PythonRunner::find_interpreter(folder.path()), wanted);
+    }
+
+    void chosen_interpreter_gets_the_file_as_its_only_argument()
+    {
+        fake_interpreter(QDir(_dir->path()).filePath(".venv/bin/python"), "project-python");
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        const QString path = script("print('real python')\n");
+        runner.run_file(path, _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(joined(output), "project-python " + path + "\n");
+    }
+
+    void a_venv_python_that_is_missing_is_passed_over()
+    {
+        // A dangling link, as left by a deleted base interpreter.
+        const QDir folder(_dir->path());
+        folder.mkpath(".venv/bin");
+        QVERIFY(QFile::link(folder.filePath("nowhere"), folder.filePath(".venv/bin/python")));
+        EnvOverride env("VIRTUAL_ENV", QByteArray());
+        QCOMPARE(PythonRunner::find_interpreter(folder.path()),
+                 QStandardPaths::findExecutable("python3"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunner)
+#include "test_runner.moc"

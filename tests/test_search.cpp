@@ -1,0 +1,498 @@
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
+#include "ui/editor.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+using Ranges = QList<QPair<int, int>>;
+
+const QColor MATCH_BACKGROUND("#44475a");
+const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
+
+// A real window in a fresh home folder, its editor page current and holding the text.
+struct Fixture
+{
+    explicit Fixture(const QString &text)
+    {
+        window.editor->setPlainText(text);
+        window._show_editor();
+    }
+    // Shown and active, for the keys that only reach a window with the focus.
+    void show_active()
+    {
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    TempHome home;
+    ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    MainWindow window;
+};
+
+Ranges ranges_of(const QList<QTextCursor> &cursors)
+{
+    Ranges ranges;
+    for (const QTextCursor &cursor : cursors)
+        ranges.append({cursor.selectionStart(), cursor.selectionEnd()});
+    return ranges;
+}
+
+// The toolkit's own find, match after match, as the reference the bar's matches must equal.
+Ranges toolkit_find(QTextDocument *document, const QString &pattern)
+{
+    QList<QTextCursor> found;
+    for (QTextCursor at = document->find(pattern); !at.isNull(); at = document->find(pattern, at))
+        found.append(at);
+    return ranges_of(found);
+}
+
+// The extra selections that are match highlights, as ranges.
+Ranges highlighted(const CodeEditor *editor)
+{
+    Ranges ranges;
+    for (const QTextEdit::ExtraSelection &selection : editor->extraSelections()) {
+        if (selection.format.background().color() == MATCH_BACKGROUND)
+            ranges.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd()});
+    }
+    return ranges;
+}
+
+QPair<int, int> editor_selection(const CodeEditor *editor)
+{
+    const QTextCursor cursor = editor->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+void place_cursor(CodeEditor *editor, int position)
+{
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(position);
+    editor->setTextCursor(cursor);
+}
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bar_widgets_in_order()
+    {
+        Fixture f("");
+        QVERIFY(f.window._search_bar->isHidden());
+        auto *row = qobject_cast<QHBoxLayout *>(f.window._search_bar->layout());
+        QVERIFY(row);
+        QCOMPARE(row->contentsMargins(), QMargins(6, 4, 6, 4));
+        QCOMPARE(row->count(), 5);
+        QCOMPARE(row->itemAt(0)->widget(), f.window._search_input);
+        QCOMPARE(row->itemAt(1)->widget(), f.window._search_prev);
+        QCOMPARE(row->itemAt(2)->widget(), f.window._search_next);
+        QCOMPARE(row->itemAt(3)->widget(), f.window._search_count);
+        QCOMPARE(row->itemAt(4)->widget(), f.window._search_close);
+
+        QCOMPARE(f.window._search_input->placeholderText(), QString("Find in file (Ctrl+F)"));
+        QCOMPARE(f.window._search_input->text(), QString());
+        QCOMPARE(f.window._search_count->text(), QString());
+        const QList<QPair<QPushButton *, QString>> buttons = {
+            {f.window._search_prev, "\u25b2"},
+            {f.window._search_next, "\u25bc"},
+            {f.window._search_close, "\u2715"},
+        };
+        for (const auto &[button, glyph] : buttons) {
+            QCOMPARE(button->text(), glyph);
+            QCOMPARE(button->minimumWidth(), 28);
+            QCOMPARE(button->maximumWidth(), 28);
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+            QCOMPARE(button->styleSheet(), QString("border: none;"));
+            QCOMPARE(button->toolTip(), QString());
+        }
+    }
+
+    void matches_and_count_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<Ranges>("matches");
+
+        QTest::newRow("print and Print, case ignored") << "print(1)\nPrint(2)\n"
+                                                       << "print"
+                                                       << "2" << Ranges {{0, 5}, {9, 14}};
+        QTest::newRow("pattern in capitals") << "print(1)\nPrint(2)\n"
+                                             << "PRINT"
+                                             << "2" << Ranges {{0, 5}, {9, 14}};
+        QTest::newRow("aa in aaaa, never overlapping") << "aaaa"
+                                                       << "aa"
+                                                       << "2" << Ranges {{0, 2}, {2, 4}};
+        QTest::newRow("aa in aaa") << "aaa"
+                                   << "aa"
+                                   << "1" << Ranges {{0, 2}};
+        QTest::newRow("no occurrence") << "print(1)\n"
+                                       << "xyz"
+                                       << "0" << Ranges {};
+        QTest::newRow("longer than any line") << "ab\nab\n"
+                                              << "abab"
+                                              << "0" << Ranges {};
+        QTest::newRow("not restricted to whole words") << "printer my_print"
+                                                       << "print"
+                                                       << "2" << Ranges {{0, 5}, {11, 16}};
+        QTest::newRow("letters beyond ASCII") << "\u00c4rger \u00e4rger"
+                                              << "\u00e4RGER"
+                                              << "2" << Ranges {{0, 5}, {6, 11}};
+        QTest::newRow("a space finds a no-break space") << "a\u00a0b c"
+                                                        << " "
+                                                        << "2" << Ranges {{1, 2}, {3, 4}};
+        QTest::newRow("empty lines and the last line") << "x\n\n\nx"
+                                                       << "x"
+                                                       << "2" << Ranges {{0, 1}, {4, 5}};
+    }
+
+    void matches_and_count()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, count);
+        QFETCH(Ranges, matches);
+        Fixture f(text);
+        f.window._open_search();
+        f.window._search_input->setText(pattern);
+
+        QCOMPARE(f.window._search_count->text(), count);
+        QCOMPARE(ranges_of(f.window._search_matches), matches);
+        QCOMPARE(f.window._search_index, matches.isEmpty() ? -1 : 0);
+        if (!matches.isEmpty())
+            QCOMPARE(editor_selection(f.window.editor), matches.first());
+    }
+
+    // The bar reads each line once instead of asking the toolkit match by match; both must find
+    // the same ranges.
+    void matches_equal_the_toolkit_find_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("patterns");
+
+        QTest::newRow("runs of one letter")
+            << "aaaa\naaa\n\naAaA\na" << QStringList {"a", "aa", "aaa", "AAAA", "aaaaa"};
+        QTest::newRow("no-break spaces")
+            << "x\u00a0y x y\n\u00a0\u00a0" << QStringList {" ", "x y", "\u00a0", "  "};
+        QTest::newRow("case folding")
+            << "Stra\u00dfe STRASSE stra\u00dfe \u0130i\u0131I \u03a3\u0391\u03a3 "
+               "\u03c3\u03b1\u03c2"
+            << QStringList {"stra\u00dfe", "STRASSE", "\u00df", "i", "I", "\u03c3", "\u03c2"};
+        QTest::newRow("surrogate pairs") << "\U0001d4b3\U0001d4b3\U0001d4b3x\U0001d4b3"
+                                         << QStringList {"\U0001d4b3", "\U0001d4b3\U0001d4b3", "x"};
+        QTest::newRow("line separator inside a line")
+            << "a\u2028b\na b" << QStringList {"a\u2028b", "\u2028", "b"};
+        QTest::newRow("one long line")
+            << QString("ab").repeated(1000) + "\n" + QString("ba").repeated(3)
+            << QStringList {"ab", "ba", "abab", "b"};
+        QTest::newRow("python source")
+            << "def print_all(items):\n    for item in items:\n        print(item)\n"
+            << QStringList {"item", "in", "(", "    ", ":\n"};
+    }
+
+    void matches_equal_the_toolkit_find()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, patterns);
+        Fixture f(text);
+        for (const QString &pattern : patterns) {
+            f.window._find_all_in_editor(pattern);
+            const Ranges expected = toolkit_find(f.window.editor->document(), pattern);
+            QCOMPARE(ranges_of(f.window._search_matches), expected);
+            QCOMPARE(f.window._search_count->text(), QString::number(expected.size()));
+        }
+    }
+
+    // All highlights stay only when the cursor already stood at the end of the first match;
+    // otherwise selecting it moves the cursor and the editor's own rebuild replaces them.
+    void highlights_last_until_the_cursor_moves()
+    {
+        Fixture f("print(1)\nPrint(2)\nprint(3)\n");
+        // "Print" is a misspelt built-in to the live check; its underline is not what this test
+        // is about, so only the current line takes part in the editor's rebuild.
+        f.window.editor->_name_errors.clear();
+        place_cursor(f.window.editor, 5);
+        f.window._find_all_in_editor("print");
+        QCOMPARE(highlighted(f.window.editor), (Ranges {{0, 5}, {9, 14}, {18, 23}}));
+        QCOMPARE(f.window.editor->extraSelections().size(), 3);
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(0, 5));
+
+        f.window._search_move(+1);
+        QCOMPARE(highlighted(f.window.editor), Ranges {});
+        const QList<QTextEdit::ExtraSelection> rebuilt = f.window.editor->extraSelections();
+        QCOMPARE(rebuilt.size(), 1);
+        QCOMPARE(rebuilt.first().format.background().color(), CURRENT_LINE_BACKGROUND);
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(9, 14));
+
+        place_cursor(f.window.editor, 0);
+        f.window._find_all_in_editor("print(");
+        QCOMPARE(highlighted(f.window.editor), Ranges {});
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(0, 6));
+    }
+
+    void highlight_range_adds_one_highlight()
+    {
+        Fixture f("print(1)\n");
+        const int before = int(f.window.editor->extraSelections().size());
+        f.window._highlight_range(2, 5);
+        QCOMPARE(f.window.editor->extraSelections().size(), before + 1);
+        QCOMPARE(highlighted(f.window.editor), (Ranges {{2, 5}}));
+        QCOMPARE(f.window.editor->textCursor().position(), 0);
+    }
+
+    void no_match_leaves_the_editor_alone()
+    {
+        Fixture f("print(1)\nprint(2)\n");
+        place_cursor(f.window.editor, 3);
+        QVERIFY(!f.window.editor->extraSelections().isEmpty());
+        f.window._open_search();
+        QTest::keyClicks(f.window._search_input, "zz");
+
+        QCOMPARE(f.window._search_count->text(), QString("0"));
+        QVERIFY(f.window.editor->extraSelections().isEmpty());
+        QCOMPARE(f.window.editor->textCursor().position(), 3);
+        QVERIFY(!f.window.editor->textCursor().hasSelection());
+        QVERIFY(f.window._search_matches.isEmpty());
+        QCOMPARE(f.window._search_index, -1);
+
+        f.window._search_next->click();
+        f.window._search_prev->click();
+        QCOMPARE(f.window.editor->textCursor().position(), 3);
+        QCOMPARE(f.window._search_index, -1);
+    }
+
+    void emptied_field_keeps_the_matches_for_stepping()
+    {
+        Fixture f("x = 1\nx = 2\nx = 3\n");
+        f.window._open_search();
+        QTest::keyClicks(f.window._search_input, "x =");
+        f.window._search_next->click();
+        const QList<QTextCursor> matches = f.window._search_matches;
+        QCOMPARE(ranges_of(matches), (Ranges {{0, 3}, {6, 9}, {12, 15}}));
+
+        f.window._search_input->clear();
+        QCOMPARE(f.window._search_count->text(), QString());
+        QVERIFY(f.window.editor->extraSelections().isEmpty());
+        QCOMPARE(f.window._search_matches, matches);
+        QCOMPARE(f.window._search_index, 1);
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(6, 9));
+
+        f.window._search_next->click();
+        QCOMPARE(f.window._search_index, 2);
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(12, 15));
+        f.window._search_next->click();
+        QCOMPARE(f.window._search_index, 0);
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(0, 3));
+    }
+
+    void stepping_wraps_around_data()
+    {
+        QTest::addColumn<QList<int>>("moves");
+        QTest::addColumn<int>("index");
+
+        QTest::newRow("first match after the search") << QList<int> {} << 0;
+        QTest::newRow("down once") << QList<int> {+1} << 1;
+        QTest::newRow("up from the first to the last") << QList<int> {-1} << 2;
+        QTest::newRow("down from the last to the first") << QList<int> {+1, +1, +1} << 0;
+        QTest::newRow("up twice from the first") << QList<int> {-1, -1} << 1;
+        QTest::newRow("down past the end twice") << QList<int> {+1, +1, +1, +1, +1, +1, +1} << 1;
+        QTest::newRow("down then back up") << QList<int> {+1, -1} << 0;
+    }
+
+    // The selection follows the current match: the match text selected, the cursor at its end.
+    void stepping_wraps_around()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(int, index);
+        Fixture f("Find me\nnothing\nfind ME\n\nfInD mE");
+        f.window._open_search();
+        QTest::keyClicks(f.window._search_input, "find me");
+        QCOMPARE(f.window._search_matches.size(), 3);
+        for (int delta : moves)
+            (delta < 0 ? f.window._search_prev : f.window._search_next)->click();
+
+        QCOMPARE(f.window._search_index, index);
+        const QTextCursor match = f.window._search_matches.at(index);
+        const QTextCursor cursor = f.window.editor->textCursor();
+        QCOMPARE(cursor.anchor(), match.selectionStart());
+        QCOMPARE(cursor.position(), match.selectionEnd());
+        QCOMPARE(cursor.selectedText().toLower(), QString("find me"));
+    }
+
+    void selected_match_is_centred()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines.append(i == 80 || i == 200 ? "needle = 1" : "pass");
+        Fixture f(lines.join('\n'));
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const int line_height = f.window.editor->fontMetrics().height();
+        const int middle = f.window.editor->viewport()->height() / 2;
+        QVERIFY(middle > 4 * line_height);
+        // The editor scrolls by whole lines and keeps a document margin, so "centred" means within
+        // about a line and a half of the middle.
+        const int tolerance = line_height * 3 / 2;
+
+        f.window._find_all_in_editor("needle");
+        QCOMPARE(f.window.editor->textCursor().blockNumber(), 80);
+        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= tolerance);
+        f.window._search_move(+1);
+        QCOMPARE(f.window.editor->textCursor().blockNumber(), 200);
+        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= tolerance);
+    }
+
+    void matches_move_with_later_edits()
+    {
+        Fixture f("a = 1\nb = a\n");
+        f.window._find_all_in_editor("a");
+        QCOMPARE(ranges_of(f.window._search_matches), (Ranges {{0, 1}, {10, 11}}));
+        QTextCursor start(f.window.editor->document());
+        start.insertText("# top\n");
+        QCOMPARE(ranges_of(f.window._search_matches), (Ranges {{6, 7}, {16, 17}}));
+        f.window._search_move(+1);
+        QCOMPARE(editor_selection(f.window.editor), qMakePair(16, 17));
+    }
+
+    void ctrl_f_while_open_only_focuses()
+    {
+        Fixture f("print(1)\nprint(2)\n");
+        f.show_active();
+        f.window.editor->setFocus();
+        QTest::keyClick(f.window.editor, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f.window._search_bar->isVisible());
+        QVERIFY(f.window._search_input->hasFocus());
+        QCOMPARE(f.window._search_count->text(), QString());
+        QVERIFY(f.window._search_matches.isEmpty());
+
+        QTest::keyClicks(f.window._search_input, "print");
+        f.window._search_next->click();
+        f.window.editor->setFocus();
+        const QList<QTextCursor> matches = f.window._search_matches;
+        const QPair<int, int> selected = editor_selection(f.window.editor);
+
+        QTest::keyClick(f.window.editor, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f.window._search_input->hasFocus());
+        QVERIFY(f.window._search_bar->isVisible());
+        QCOMPARE(f.window._search_input->text(), QString("print"));
+        QCOMPARE(f.window._search_count->text(), QString("2"));
+        QCOMPARE(f.window._search_matches, matches);
+        QCOMPARE(f.window._search_index, 1);
+        QCOMPARE(editor_selection(f.window.editor), selected);
+    }
+
+    void opened_on_the_welcome_page_shows_with_the_editor_page()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        MainWindow window;
+        window.show();
+        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+        window._open_search();
+        QVERIFY(!window._search_bar->isHidden());
+        QVERIFY(!window._search_bar->isVisible());
+        window._show_editor();
+        QVERIFY(window._search_bar->isVisible());
+    }
+
+    void enter_and_escape_do_nothing()
+    {
+        Fixture f("print(1)\nprint(2)\n");
+        f.show_active();
+        f.window._open_search();
+        QTest::keyClicks(f.window._search_input, "print");
+        const QList<QTextCursor> matches = f.window._search_matches;
+        const QPair<int, int> selected = editor_selection(f.window.editor);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(f.window._search_input, key);
+            QVERIFY(f.window._search_bar->isVisible());
+            QVERIFY(f.window._search_input->hasFocus());
+            QCOMPARE(f.window._search_input->text(), QString("print"));
+            QCOMPARE(f.window._search_count->text(), QString("2"));
+            QCOMPARE(f.window._search_matches, matches);
+            QCOMPARE(f.window._search_index, 0);
+            QCOMPARE(editor_selection(f.window.editor), selected);
+        }
+    }
+
+    // ✕ takes away everything the user sees of the search; like an emptied field it leaves the
+    // last match list for ▲ and ▼.
+    void close_clears_the_field_count_and_highlights()
+    {
+        Fixture f("print(1)\nprint(2)\n");
+        place_cursor(f.window.editor, 5);
+        f.window._open_search();
+        f.window._search_input->setText("print");
+        QCOMPARE(highlighted(f.window.editor).size(), 2);
+        const QList<QTextCursor> matches = f.window._search_matches;
+
+        f.window._search_close->click();
+        QVERIFY(f.window._search_bar->isHidden());
+        QCOMPARE(f.window._search_input->text(), QString());
+        QCOMPARE(f.window._search_count->text(), QString());
+        QVERIFY(f.window.editor->extraSelections().isEmpty());
+        QCOMPARE(f.window._search_matches, matches);
+        QCOMPARE(f.window._search_index, 0);
+
+        // Reopening runs no search; the editor's own selections come back at its next move.
+        f.window._open_search();
+        QCOMPARE(f.window._search_count->text(), QString());
+        QVERIFY(f.window.editor->extraSelections().isEmpty());
+        place_cursor(f.window.editor, 1);
+        QCOMPARE(f.window.editor->extraSelections().size(), 1);
+        QCOMPARE(highlighted(f.window.editor), Ranges {});
+    }
+
+    void close_with_an_empty_field_still_clears_the_editor_selections()
+    {
+        Fixture f("print(1)\n");
+        QVERIFY(!f.window.editor->extraSelections().isEmpty());
+        f.window._open_search();
+        f.window._search_close->click();
+        QVERIFY(f.window._search_bar->isHidden());
+        QVERIFY(f.window.editor->extraSelections().isEmpty());
+    }
+
+    void editor_context_menu_find_opens_the_bar()
+    {
+        Fixture f("print(1)\n");
+        f.show_active();
+        QTimer::singleShot(0, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction *find = menu->actions().last();
+            QCOMPARE(find->text(), QString("Find"));
+            // A chosen entry closes its menu before its action runs.
+            menu->close();
+            find->trigger();
+        });
+        QWidget *viewport = f.window.editor->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        QVERIFY(f.window._search_bar->isVisible());
+        // The offscreen platform leaves no window active after a popup; the field is the one
+        // the window hands the focus to when it is active again.
+        QCOMPARE(f.window.focusWidget(), f.window._search_input);
+        f.show_active();
+        QVERIFY(f.window._search_input->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestSearch)
+#include "test_search.moc"

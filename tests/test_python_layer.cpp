@@ -120,10 +120,6 @@ private slots:
         const auto comparison = python_compare::compare_verdict(result.error, record["error"]);
         const QString both = "ours " + python_compare::describe(result.error) + ", CPython "
             + python_compare::describe(record["error"]);
-        // The second pass starts again at the module-level statement that failed, here the stray
-        // `except` after the `try` block, so it no longer sees the `except*` handlers before it.
-        QEXPECT_FAIL("except_star_mix", "mixed except/except* is reported as invalid syntax",
-                     Abort);
         QVERIFY2(comparison.same_class_and_message, qPrintable(both));
         QVERIFY2(comparison.same_offsets, qPrintable(both));
     }

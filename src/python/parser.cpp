@@ -611,7 +611,9 @@ Node *Parser::run()
             return nullptr;
     }
     const int last_token_index = std::max(_fill - 1, 0);
-    _pos = second_pass_start(_top_statement);
+    // Some rules of a statement look at what follows it (an `except` after `except*`
+    // handlers), so the statement before the failing one is read again too.
+    _pos = second_pass_start(_previous_top_statement);
     _depth = 0;
     _scratch.clear();
     _diag = true;

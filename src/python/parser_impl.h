@@ -374,6 +374,7 @@ private:
 
     uintptr_t _stack_base = 0;
     int _top_statement = 0; // where the module-level statement being read began
+    int _previous_top_statement = 0;
     int _pos = 0;
     int _fill = 0;
     bool _diag = false; // the second pass

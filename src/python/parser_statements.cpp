@@ -73,6 +73,7 @@ Node *Parser::file()
     Node *module = make_span(NodeKind::Module, 0, 0, 0, 0);
     int m = mark();
     while (!at(Tok::ENDMARKER)) {
+        _previous_top_statement = _top_statement;
         _top_statement = _pos;
         statement();
     }

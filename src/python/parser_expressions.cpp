@@ -68,6 +68,21 @@ constexpr int LEVELS_DOWN_TO_ATOM = 22;
 
 } // namespace
 
+bool Parser::starts_expression_at(int offset)
+{
+    int saved = _pos;
+    _pos += offset;
+    bool result = can_start_expression();
+    _pos = saved;
+    return result;
+}
+
+bool Parser::starts_argument_at(int offset)
+{
+    Tok t = type_at(offset);
+    return t == Tok::DOUBLESTAR || starts_expression_at(offset);
+}
+
 bool Parser::can_start_expression()
 {
     const LexToken &t = cur();
@@ -1000,7 +1015,7 @@ void Parser::call_arguments_into(Node *call, const Prefetched *first)
     int args_start = _pos;
     _prefetched = first;
     ArgList list;
-    bool any = args(list);
+    bool any = !at(Tok::RPAR) && args(list);
     _prefetched = nullptr;
     if (any)
         accept(Tok::COMMA);
@@ -1018,7 +1033,7 @@ bool Parser::args(ArgList &list)
     // Positional arguments (with `*` unpacking), then keyword arguments with `*` unpacking,
     // then keyword arguments with `**` unpacking; each list goes as far as it can.
     if (argument(0, list)) {
-        while (at(Tok::COMMA)) {
+        while (at(Tok::COMMA) && starts_argument_at(1)) {
             int comma = _pos;
             advance();
             if (!argument(0, list)) {
@@ -1026,7 +1041,7 @@ bool Parser::args(ArgList &list)
                 break;
             }
         }
-        if (at(Tok::COMMA)) {
+        if (at(Tok::COMMA) && starts_argument_at(1)) {
             int comma = _pos;
             advance();
             if (!kwargs(list))
@@ -1040,7 +1055,7 @@ bool Parser::args(ArgList &list)
 bool Parser::kwargs(ArgList &list)
 {
     auto gather = [&](int phase) {
-        while (at(Tok::COMMA)) {
+        while (at(Tok::COMMA) && starts_argument_at(1)) {
             int comma = _pos;
             advance();
             if (!argument(phase, list)) {
@@ -1075,6 +1090,15 @@ bool Parser::argument(int phase, ArgList &list)
     // phase 0: `*expr` or a positional argument; 1: `name=expr` or `*expr`;
     // 2: `name=expr` or `**expr`.
     int start = _pos;
+    // What cannot begin an argument of this kind is refused before anything is read: keyword
+    // arguments are common, and a failed attempt is costly.
+    bool keyword = at_name() && type_at(1) == Tok::EQUAL;
+    if (!starts_argument_at(0) && !_diag)
+        return false;
+    if (phase == 0 && (keyword || at(Tok::DOUBLESTAR)) && !_diag)
+        return false;
+    if (phase == 1 && at(Tok::DOUBLESTAR) && !_diag)
+        return false;
     int m = mark();
     size_t positional = list.positional.size();
     size_t keywords = list.keywords.size();

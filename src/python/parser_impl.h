@@ -212,6 +212,10 @@ private:
 
     // --- expressions --------------------------------------------------------------------
     bool can_start_expression();
+    // Whether the token `offset` places ahead could begin an expression (or a call argument):
+    // a list element is only tried when it could, as a failed try is costly.
+    bool starts_expression_at(int offset);
+    bool starts_argument_at(int offset);
     Node *tuple_of(int start, int scratch_mark, Context ctx);
     Node *expressions();
     Node *expression();

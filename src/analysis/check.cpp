@@ -344,7 +344,7 @@ void Checker::State::rank(int cursor_line)
     }
 }
 
-Checker::Checker() : _state(std::make_unique<State>()) { }
+Checker::Checker(CheckMode) : _state(std::make_unique<State>()) { }
 Checker::~Checker() = default;
 
 const CheckResult &Checker::check(const QString &text, int cursor_line)

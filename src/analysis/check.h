@@ -40,12 +40,21 @@ struct CheckResult
 // Runs the whole check. `cursor_line` (1-based) picks the definition whose names rank first.
 CheckResult check_text(const QString &text, int cursor_line);
 
+// How a Checker reads a changed text.
+enum class CheckMode {
+    // The text is cut into runs of whole top-level statements; after an edit only the runs the
+    // edit touched are read again. The results are those of Whole.
+    Incremental,
+    // Every text is read as one piece: the plain algorithm, kept as the measure of Incremental.
+    Whole,
+};
+
 // Runs the same check, remembering the last text: asked again for an unchanged text it answers
 // at once, and for the same text with another cursor line it only ranks the suggestions again.
 class Checker
 {
 public:
-    Checker();
+    explicit Checker(CheckMode mode = CheckMode::Incremental);
     ~Checker();
     Checker(const Checker &) = delete;
     Checker &operator=(const Checker &) = delete;

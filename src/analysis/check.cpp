@@ -596,10 +596,11 @@ void Checker::State::read(const QString &previous_text)
 }
 
 // The syntax error of a text some chunk of which does not parse. The parser stops at the first
-// statement it cannot read, but where it puts the mistake can depend on the statement before
-// and on the rest of the text, so it reads from the chunk before the failing one to the end;
-// from the very beginning when an earlier chunk holds what its search for the mistake reads
-// again.
+// statement it cannot read, but where it puts the mistake can depend on the statement before,
+// on the first token after the failing statement and on the tokenizer errors further on. So it
+// reads from the chunk before the failing one (from the very beginning when an earlier chunk
+// holds what its search for the mistake reads again) to the end of the chunk after it, or to
+// the end of the text when a later chunk fails too.
 void Checker::State::locate_syntax_error()
 {
     size_t failing = 0;
@@ -612,15 +613,21 @@ void Checker::State::locate_syntax_error()
             break;
         }
     }
+    size_t until = std::min(failing + 2, chunks.size());
+    for (size_t i = until; i < chunks.size(); ++i) {
+        if (!chunks[i]->parsed.ok()) {
+            until = chunks.size();
+            break;
+        }
+    }
     python::ParseResult reread;
     const python::ParseResult *parsed = &chunks[0]->parsed;
     if (chunks.size() > 1) {
-        reread = python::parse(from == 0 ? text : text.mid(starts[from]));
+        const qsizetype end = until < chunks.size() ? starts[until] : text.size();
+        reread = python::parse(from == 0 && end == text.size()
+                                   ? text
+                                   : text.mid(starts[from], end - starts[from]));
         parsed = &reread;
-    }
-    if (parsed->ok() && from != 0) {
-        reread = python::parse(text);
-        from = 0;
     }
     if (parsed->ok()) {
         // The chunks disagree with the whole text: read it as one piece instead.

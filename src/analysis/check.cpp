@@ -191,8 +191,7 @@ bool may_start_operand(const Token &next)
         return true;
     case TokenKind::Op:
         return next.text == u"[" || next.text == u"{" || next.text == u"-" || next.text == u"+"
-            || next.text == u"~" || next.text == u"*" || next.text == u"**"
-            || next.text == u"...";
+            || next.text == u"~" || next.text == u"*" || next.text == u"**" || next.text == u"...";
     default:
         return false;
     }
@@ -307,7 +306,7 @@ unsigned Checker::State::next_mark_round()
 }
 
 std::unique_ptr<Chunk> Checker::State::tokenize_chunk(QString source,
-                                                       python::TokenizeResult &tokenized)
+                                                      python::TokenizeResult &tokenized)
 {
     auto chunk = std::make_unique<Chunk>();
     tokenized = python::tokenize(source);
@@ -405,8 +404,8 @@ void Checker::State::finish_chunk(Chunk &chunk, const std::vector<Token> &tokens
                 && !chunk.parsed.tree.is_source_slice(node->name)) {
                 // A name that is the text of its token was judged by the token pass; only a name
                 // the interpreter normalised needs the tree.
-                chunk.tree_names.push_back({depth, node->line, node->column, node->end_column,
-                                            names.intern(node->name)});
+                chunk.tree_names.push_back(
+                    {depth, node->line, node->column, node->end_column, names.intern(node->name)});
             }
             const QStringView name = defined_name(*node);
             if (name.isNull())
@@ -488,8 +487,8 @@ void Checker::State::read(const QString &previous_text)
     }
     size_t restart = 0;
     if (cut_before) {
-        restart = size_t(std::upper_bound(starts.begin(), starts.end(), prefix) - starts.begin())
-            - 1;
+        restart
+            = size_t(std::upper_bound(starts.begin(), starts.end(), prefix) - starts.begin()) - 1;
         const qsizetype first_break = chunks[restart]->source.indexOf(u'\n');
         if (restart > 0 && (first_break < 0 || prefix <= starts[restart] + first_break))
             --restart;
@@ -503,17 +502,15 @@ void Checker::State::read(const QString &previous_text)
     const qsizetype old_size = previous_text.size();
     const qsizetype shift = size - old_size;
     // Old chunks from here on lie wholly in the unchanged end of the text.
-    const size_t first_unchanged = size_t(
-        std::lower_bound(old_starts.begin(), old_starts.end(), old_size - suffix)
-        - old_starts.begin());
-    const auto old_end = [&](size_t i) {
-        return i + 1 < old_starts.size() ? old_starts[i + 1] : old_size;
-    };
+    const size_t first_unchanged
+        = size_t(std::lower_bound(old_starts.begin(), old_starts.end(), old_size - suffix)
+                 - old_starts.begin());
+    const auto old_end
+        = [&](size_t i) { return i + 1 < old_starts.size() ? old_starts[i + 1] : old_size; };
     // The old chunk that begins at `pos` in the new text and can stay as it is, or none.
     const auto kept_from_end = [&](qsizetype pos) -> std::optional<size_t> {
-        const auto found
-            = std::lower_bound(old_starts.begin() + qsizetype(first_unchanged), old_starts.end(),
-                               pos - shift);
+        const auto found = std::lower_bound(old_starts.begin() + qsizetype(first_unchanged),
+                                            old_starts.end(), pos - shift);
         if (found == old_starts.end() || *found != pos - shift)
             return std::nullopt;
         return size_t(found - old_starts.begin());
@@ -536,8 +533,8 @@ void Checker::State::read(const QString &previous_text)
         // An old chunk in the unchanged beginning stays when it still ends at a place where a
         // chunk may begin.
         if (old_next < old_starts.size() && old_starts[old_next] == pos
-            && old_end(old_next) <= prefix && old_end(old_next) < size
-            && chunks[old_next]->clean && chunks::may_begin_at(text, old_end(old_next))) {
+            && old_end(old_next) <= prefix && old_end(old_next) < size && chunks[old_next]->clean
+            && chunks::may_begin_at(text, old_end(old_next))) {
             pos = old_end(old_next);
             fresh.push_back(std::move(chunks[old_next]));
             ++old_next;
@@ -624,9 +621,8 @@ void Checker::State::locate_syntax_error()
     const python::ParseResult *parsed = &chunks[0]->parsed;
     if (chunks.size() > 1) {
         const qsizetype end = until < chunks.size() ? starts[until] : text.size();
-        reread = python::parse(from == 0 && end == text.size()
-                                   ? text
-                                   : text.mid(starts[from], end - starts[from]));
+        reread = python::parse(
+            from == 0 && end == text.size() ? text : text.mid(starts[from], end - starts[from]));
         parsed = &reread;
     }
     if (parsed->ok()) {
@@ -637,8 +633,8 @@ void Checker::State::locate_syntax_error()
     }
     const python::SyntaxError &error = *parsed->error;
     if (error.line && error.offset)
-        result.syntax_errors.append({*error.line + first_lines[from], *error.offset,
-                                     error.end_offset});
+        result.syntax_errors.append(
+            {*error.line + first_lines[from], *error.offset, error.end_offset});
 }
 
 // Puts the chunks' findings together into the result for the whole text.
@@ -720,9 +716,9 @@ std::vector<LineAnchor> Checker::State::line_anchors() const
 void Checker::State::rank(int cursor_line)
 {
     // A definition lies within one chunk: the one holding the line.
-    const size_t at = size_t(std::upper_bound(first_lines.begin(), first_lines.end(),
-                                              cursor_line - 1)
-                             - first_lines.begin());
+    const size_t at
+        = size_t(std::upper_bound(first_lines.begin(), first_lines.end(), cursor_line - 1)
+                 - first_lines.begin());
     const Node *scope = at == 0
         ? nullptr
         : enclosing_definition(chunks[at - 1]->definitions, cursor_line - first_lines[at - 1]);

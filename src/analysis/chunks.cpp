@@ -17,15 +17,16 @@ bool is_ascii_word_char(char16_t c)
 // a stray character) just keeps the line in the chunk above, which is always correct.
 bool begins_statement(char16_t c)
 {
-    return is_ascii_word_char(c) || c == u'@' || c == u'\'' || c == u'"' || c == u'('
-        || c == u'[' || c == u'{';
+    return is_ascii_word_char(c) || c == u'@' || c == u'\'' || c == u'"' || c == u'(' || c == u'['
+        || c == u'{';
 }
 
 } // namespace
 
 bool may_begin_at(QStringView text, qsizetype pos)
 {
-    if (pos >= text.size() || !begins_statement(text[pos].unicode()))
+    if (pos <= 0 || pos >= text.size() || text[pos - 1] != u'\n'
+        || !begins_statement(text[pos].unicode()))
         return false;
     qsizetype end = pos;
     // Anything that is not a plain ASCII word character ends the word, and a non-ASCII one
@@ -82,8 +83,7 @@ qsizetype common_suffix(QStringView a, QStringView b, qsizetype limit)
     constexpr qsizetype BLOCK = 256;
     qsizetype n = 0;
     while (n + BLOCK <= limit
-           && std::memcmp(a_end - n - BLOCK, b_end - n - BLOCK, size_t(BLOCK) * sizeof(QChar))
-               == 0)
+           && std::memcmp(a_end - n - BLOCK, b_end - n - BLOCK, size_t(BLOCK) * sizeof(QChar)) == 0)
         n += BLOCK;
     while (n < limit && a_end[-n - 1] == b_end[-n - 1])
         ++n;

@@ -10,8 +10,8 @@
 
 namespace analysis::chunks {
 
-// Whether a chunk may begin at `pos`, the start of a line (just after a '\n'): the line begins
-// with a character that can begin a statement, and not with a clause that continues the
+// Whether a chunk may begin at `pos`: it is the start of a line (just after a '\n'), the line
+// begins with a character that can begin a statement, and not with a clause that continues the
 // statement above (else, elif, except, finally). The text before must still be checked: it has
 // to read cleanly, and a decorator there binds the statement at `pos`.
 bool may_begin_at(QStringView text, qsizetype pos);

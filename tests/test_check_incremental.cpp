@@ -670,7 +670,7 @@ private:
     {
         const Source &other = sources()[size_t(pick(0, int(sources().size()) - 1))];
         const QStringList lines = other.text.split(u'\n');
-        const int count = pick(5, 150);
+        const int count = pick(5, chance(20) ? 600 : 150);
         const int first = pick(0, std::max(0, int(lines.size()) - count));
         return lines.mid(first, count).join(u'\n') + u'\n';
     }
@@ -821,9 +821,15 @@ private slots:
             const int lines = int(source.text.count(u'\n')) + 1;
             // The whole check costs about linear time in the text, and every step runs it twice;
             // large files get fewer steps and one seed.
-            const int steps = lines > 1500 ? 250 : lines > 600 ? 600 : 1500;
-            const QList<quint32> seeds
-                = lines > 1500 ? QList<quint32> {11} : QList<quint32> {11, 29};
+            int steps = 3000;
+            QList<quint32> seeds {11, 29};
+            if (lines > 1500) {
+                steps = 400;
+                seeds = {11};
+            } else if (lines > 600) {
+                steps = 1500;
+                seeds = {11, 29, 47};
+            }
             for (quint32 seed : seeds) {
                 QTest::addRow("%s seed %u", qPrintable(source.name), seed)
                     << source.text << seed << steps;
@@ -843,38 +849,45 @@ private slots:
         QVERIFY(session.steps() >= steps);
     }
 
-    // The comparison itself must see a difference in each field, or the run above proves nothing.
+    // The comparison itself must see a difference in each field, or the runs above prove nothing.
     void comparison_sees_differences_data()
     {
         QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("first_line");
         QTest::addColumn<QString>("second");
-        QTest::addColumn<int>("cursor_line");
-        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("second_line");
+        QTest::addColumn<QStringList>("fields");
 
         const QString program = "def f(a):\n    return a\n\nx = 1\nprint(x)\n";
-        QTest::newRow("name span")
-            << program << QString(program).replace("print", "pritn") << 5 << "name_errors";
+        QTest::newRow("name span") << program << 5 << QString(program).replace("print", "pritn")
+                                   << 5 << QStringList {"name_errors", "messages"};
         QTest::newRow("keyword span")
-            << program << QString(program).replace("return", "retrun") << 5 << "keyword_errors";
-        QTest::newRow("syntax span and parsed")
-            << program << QString(program).replace("(x)", "(x") << 5 << "parsed differs";
-        QTest::newRow("suggestions")
-            << program << QString(program).replace("x = 1", "y = 1") << 5 << "suggestions differ";
-        QTest::newRow("suggestions absent")
-            << program << program + "(" << 5 << "suggestions: incremental present, whole absent";
+            << program << 5 << QString(program).replace("return a", "retrun a") << 5
+            << QStringList {"keyword_errors", "messages"};
+        QTest::newRow("syntax span, parsed, suggestions absent")
+            << program << 5 << QString(program).replace("(x)", "(x") << 5
+            << QStringList {"syntax_errors", "parsed", "messages",
+                            "suggestions: incremental present, whole absent"};
+        QTest::newRow("suggestions of another definition")
+            << program << 5 << QString(program).replace("x = 1", "y = 1") << 5
+            << QStringList {"suggestions differ"};
+        QTest::newRow("suggestions of another cursor line")
+            << program << 5 << program << 2 << QStringList {"suggestions differ"};
     }
 
     void comparison_sees_differences()
     {
         QFETCH(QString, first);
+        QFETCH(int, first_line);
         QFETCH(QString, second);
-        QFETCH(int, cursor_line);
-        QFETCH(QString, field);
-        QVERIFY(differences(whole_check(first, cursor_line), whole_check(first, cursor_line))
-                    .isEmpty());
+        QFETCH(int, second_line);
+        QFETCH(QStringList, fields);
+        QVERIFY(
+            differences(whole_check(first, first_line), whole_check(first, first_line)).isEmpty());
         const QString found
-            = differences(whole_check(first, cursor_line), whole_check(second, cursor_line));
-        QVERIFY2(found.contains(field), qPrintable(found));
+            = differences(whole_check(first, first_line), whole_check(second, second_line));
+        for (const QString &field : fields)
+            QVERIFY2(found.contains(field), qPrintable(field + " not in:\n" + found));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -54,6 +55,8 @@ const QStringList TYPED_LINES = {
     "é = 2",
     "try:",
     "if x:",
+    "y = lenn(items)",
+    "total = count + 1",
     "pritn(x)",
     "retrun x",
     "async def g():",
@@ -317,6 +320,9 @@ QString differences(const CheckResult &incremental, const CheckResult &whole)
     return out;
 }
 
+// Two letters or more, so that two of them can change places.
+const QRegularExpression NAME(QStringLiteral("[A-Za-z_][A-Za-z_0-9]+"));
+
 struct Edit
 {
     QString what;
@@ -329,7 +335,7 @@ class EditSession
 {
 public:
     EditSession(const QString &text, quint32 seed, int budget)
-        : _random(seed), _text(text), _original(text), _budget(budget)
+        : _random(seed), _text(text), _original(text), _budget(budget), _last_parsed(text)
     {
         _history.push_back(_text);
     }
@@ -435,6 +441,16 @@ private:
         return out;
     }
 
+    QString line_text(int line) const
+    {
+        const std::vector<int> starts = line_starts();
+        if (line < 1 || line > int(starts.size()))
+            return QStringLiteral("(beyond the text)");
+        const int start = starts[size_t(line - 1)];
+        return QStringLiteral("%1| %2").arg(line, 6).arg(
+            visible(QStringView(_text).mid(start, line_end(start) - start)));
+    }
+
     void compare(const Edit &edit, const char *call, int line, const CheckResult &incremental,
                  const CheckResult &whole)
     {
@@ -442,7 +458,8 @@ private:
         if (found.isEmpty())
             return;
         _failure = QStringLiteral("step %1: %2 (at offset %3)\n%4(%5) differs:\n%6"
-                                  "text around the edit (%7 characters, %8 lines):\n%9")
+                                  "text around the edit (%7 characters, %8 lines):\n%9"
+                                  "the line checked:\n%10")
                        .arg(_steps)
                        .arg(visible(edit.what))
                        .arg(edit.position)
@@ -451,7 +468,7 @@ private:
                        .arg(found)
                        .arg(_text.size())
                        .arg(_text.count(u'\n') + 1)
-                       .arg(excerpt(edit.position));
+                       .arg(excerpt(edit.position), line_text(line));
     }
 
     // One check of the text as it now stands, the cursor on `cursor_line`, then the cursor on a
@@ -465,8 +482,14 @@ private:
             _history.erase(_history.begin());
 
         Checker whole(CheckMode::Whole);
-        compare(edit, "check", cursor_line, _checker.check(_text, cursor_line),
-                whole.check(_text, cursor_line));
+        const CheckResult &reference = whole.check(_text, cursor_line);
+        if (reference.parsed) {
+            _last_parsed = _text;
+            _unparsed_steps = 0;
+        } else {
+            ++_unparsed_steps;
+        }
+        compare(edit, "check", cursor_line, _checker.check(_text, cursor_line), reference);
         for (int line : other_lines()) {
             if (!_failure.isEmpty())
                 return;
@@ -586,9 +609,15 @@ private:
     void undo()
     {
         const int back = pick(1, std::min(int(_history.size()), 30));
-        _text = _history[_history.size() - size_t(back)];
-        verify({QStringLiteral("undo back to the text of %1 checks ago").arg(back), 0},
-               pick(1, int(_text.count(u'\n')) + 1));
+        const QString earlier = _history[_history.size() - size_t(back)];
+        // The excerpt shows where the restored text begins to differ from the one it replaces.
+        int first_change = 0;
+        while (first_change < earlier.size() && first_change < _text.size()
+               && earlier[first_change] == _text[first_change])
+            ++first_change;
+        _text = earlier;
+        verify({QStringLiteral("undo back to the text of %1 checks ago").arg(back), first_change},
+               line_of(first_change));
     }
 
     void change_indentation()
@@ -746,8 +775,49 @@ private:
                pick(1, int(_text.count(u'\n')) + 1));
     }
 
+    // A user mends what they broke; without that the text would stay unparsed almost always, and
+    // the name spans and suggestions, worked out only for parsed text, would go untested.
+    void restore_last_parsed()
+    {
+        replace(0, int(_text.size()), _last_parsed,
+                QStringLiteral("undo back to the last text that parsed, %1 checks ago")
+                    .arg(_unparsed_steps));
+    }
+
+    // Two neighbouring letters of a name swapped: parsed text mostly stays parsed, and the names
+    // it defines and uses change.
+    void misspell_name()
+    {
+        const qsizetype found
+            = _text.isEmpty() ? -1 : _text.indexOf(NAME, pick(0, int(_text.size()) - 1));
+        if (found < 0)
+            return type_inside_line();
+        const int position
+            = int(found) + pick(0, int(NAME.match(_text, found).capturedLength()) - 2);
+        const QString swapped = QString(_text[position + 1]) + _text[position];
+        replace(position, 2, swapped,
+                QStringLiteral("swapping two letters of a name on line %1").arg(line_of(position)));
+    }
+
     void edit_once()
     {
+        if (_unparsed_steps > _patience) {
+            _patience = pick(1, 15);
+            return restore_last_parsed();
+        }
+        // A text grown far beyond its source makes every later step slow, and one whittled down
+        // to a few lines has few runs to cut: start over from the source, the shrunk one after a
+        // while, so that edits of a nearly empty text get their turn.
+        if (_text.size() > 2 * _original.size() + 20000)
+            return replace(0, int(_text.size()), _original,
+                           QStringLiteral("restoring the source after it grew"));
+        if (_text.size() < _original.size() / 4 && chance(10))
+            return replace(0, int(_text.size()), _original,
+                           QStringLiteral("restoring the source after it shrank"));
+        if (_unparsed_steps > _patience) {
+            _patience = pick(1, 15);
+            return restore_last_parsed();
+        }
         // A text grown far beyond its source makes every later step slow: start over from it.
         if (_text.size() > 2 * _original.size() + 20000)
             return replace(0, int(_text.size()), _original,
@@ -775,6 +845,7 @@ private:
             {3, &EditSession::edit_at_end},
             {4, &EditSession::insert_odd_character},
             {3, &EditSession::move_cursor},
+            {6, &EditSession::misspell_name},
         };
         int total = 0;
         for (const Weighted &entry : kinds)
@@ -797,6 +868,9 @@ private:
     std::vector<QString> _history;
     Checker _checker {CheckMode::Incremental};
     QString _failure;
+    QString _last_parsed;
+    int _unparsed_steps = 0;
+    int _patience = 8;
 };
 
 CheckResult whole_check(const QString &text, int cursor_line)
@@ -819,17 +893,11 @@ private slots:
 
         for (const Source &source : sources()) {
             const int lines = int(source.text.count(u'\n')) + 1;
-            // The whole check costs about linear time in the text, and every step runs it twice;
-            // large files get fewer steps and one seed.
-            int steps = 3000;
-            QList<quint32> seeds {11, 29};
-            if (lines > 1500) {
-                steps = 400;
-                seeds = {11};
-            } else if (lines > 600) {
-                steps = 1500;
-                seeds = {11, 29, 47};
-            }
+            // Every step checks the whole text twice, each check about linear in its length (and
+            // more where it does not parse): large files get fewer steps and one seed.
+            const int steps = lines > 1500 ? 150 : lines > 600 ? 800 : 1500;
+            const QList<quint32> seeds
+                = lines > 1500 ? QList<quint32> {11} : QList<quint32> {11, 29};
             for (quint32 seed : seeds) {
                 QTest::addRow("%s seed %u", qPrintable(source.name), seed)
                     << source.text << seed << steps;

@@ -116,12 +116,50 @@ int main(int argc, char **argv)
         checker.check(copy, line);
     });
 
+    // Typing in the middle of the file, Checker against Checker: the whole text read every
+    // time, and only the chunks an edit touches.
+    const qsizetype middle = [&] {
+        qsizetype at = 0;
+        for (int i = 0; i < text.count(u'\n') / 2; ++i)
+            at = text.indexOf(u'\n', at) + 1;
+        return at;
+    }();
+    const int middle_line = int(text.left(middle).count(u'\n')) + 1;
+    struct Typing
+    {
+        const char *label;
+        QString line; // typed character by character at the start of the middle line
+    };
+    const Typing typings[] = {
+        {"one character, text stays valid", QStringLiteral("#")},
+        {"a line typed (some states invalid)", QStringLiteral("        value = compute(1, 2)\n")},
+        {"an open bracket, rest unreadable", QStringLiteral("print(")},
+    };
+    double whole_mode[3], incremental_mode[3];
+    for (int t = 0; t < 3; ++t) {
+        for (const analysis::CheckMode mode :
+             {analysis::CheckMode::Whole, analysis::CheckMode::Incremental}) {
+            analysis::Checker typist(mode);
+            typist.check(text, middle_line);
+            std::vector<QString> states;
+            for (qsizetype n = 1; n <= typings[t].line.size(); ++n)
+                states.push_back(QString(text).insert(middle, typings[t].line.left(n)));
+            for (qsizetype n = typings[t].line.size() - 1; n >= 0; --n)
+                states.push_back(QString(text).insert(middle, typings[t].line.left(n)));
+            size_t step = 0;
+            const double ms = median_ms(int(states.size()) * (t == 0 ? 15 : 2), [&] {
+                typist.check(states[step++ % states.size()], middle_line);
+            });
+            (mode == analysis::CheckMode::Whole ? whole_mode : incremental_mode)[t] = ms;
+        }
+    }
+
     // One typed character in a real editor: the check of the text change, then the title
     // update's check and the messages, as the window runs them.
     CodeEditor editor;
     editor.setPlainText(text);
     QTextCursor cursor(editor.document());
-    cursor.movePosition(QTextCursor::End);
+    cursor.setPosition(int(middle));
     bool insert = true;
     const double keystroke = median_ms(RUNS, [&] {
         if (insert)
@@ -143,6 +181,11 @@ int main(int argc, char **argv)
     std::printf("  whole check, from scratch    %9.3f ms\n", whole);
     std::printf("  check again, same text       %9.3f ms\n", same_text);
     std::printf("  check again, cursor moved    %9.3f ms\n", moved_cursor);
+    std::printf("  typing at line %d, median of one check:\n", middle_line);
+    for (int t = 0; t < 3; ++t)
+        std::printf("    %-36s whole text %8.3f ms, changed chunks %7.3f ms (%.0fx)\n",
+                    typings[t].label, whole_mode[t], incremental_mode[t],
+                    whole_mode[t] / incremental_mode[t]);
     std::printf("  editor: keystroke + title    %9.3f ms\n", keystroke);
     std::printf("  editor: title update only    %9.3f ms\n", title_update);
     std::printf("  editor: reading its text     %9.3f ms\n", read_text);

@@ -1,5 +1,6 @@
 #include "analysis/check.h"
 
+#include "analysis/chunks.h"
 #include "analysis/messages.h"
 #include "analysis/name_table.h"
 #include "analysis/names.h"
@@ -10,6 +11,9 @@
 #include "python/syntax_tree.h"
 #include "python/tokenizer.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -128,43 +132,150 @@ bool names_a_keyword(const std::vector<Token> &tokens, size_t i)
 // A long session meets many names; past this many the table starts afresh.
 constexpr int NAME_TABLE_LIMIT = 1 << 20;
 
+// Chunks shorter than this are joined with the statements after them: reading a chunk costs a
+// little on its own, and a keystroke reads its chunk again, so a few thousand characters keep
+// both small.
+constexpr qsizetype MIN_CHUNK_SIZE = 4096;
+
+// A name token the name pass may report: not after ".", not a fixed word, not a keyword
+// argument's name. Whether the file defines it is known only once every chunk is read.
+struct NameCandidate
+{
+    int line; // within the chunk
+    int start, end;
+    int id;
+};
+
+// A loaded name node whose identifier is no slice of the text (the interpreter normalised it).
+struct TreeName
+{
+    int depth; // in the chunk's tree, which has the depths of the whole tree
+    int line; // within the chunk
+    int start, end;
+    int id;
+};
+
+// What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
+struct Chunk
+{
+    QString source;
+    int line_breaks = 0;
+
+    bool tokens_ok = false;
+    // Whether the text after this chunk may begin a new one: the chunk read cleanly.
+    bool clean = false;
+    std::optional<python::TokenizeError> token_error;
+    std::vector<int> name_ids; // the name of each NAME token
+    QList<IssueSpan> keyword_spans;
+    std::vector<NameCandidate> name_candidates;
+    // Whether the parser's search for the place of a later mistake would read this chunk again
+    // (see the parser's second pass): a name `match`, `print` or `exec` before an operand, a
+    // lambda beside an f-string.
+    bool reread_by_error_search = false;
+
+    python::ParseResult parsed; // the definitions point into its tree
+    std::vector<const Node *> definitions; // in visiting order
+    std::vector<int> defined; // each defined name once
+    std::vector<TreeName> tree_names; // in visiting order
+};
+
+// Whether `print` or `exec` is followed by something the parser's mistake rules read as the
+// operand of a Python 2 statement; a little wider than those rules, which only costs speed.
+bool may_start_operand(const Token &next)
+{
+    switch (next.kind) {
+    case TokenKind::Name:
+    case TokenKind::Number:
+    case TokenKind::String:
+    case TokenKind::FStringStart:
+        return true;
+    case TokenKind::Op:
+        return next.text == u"[" || next.text == u"{" || next.text == u"-" || next.text == u"+"
+            || next.text == u"~" || next.text == u"*" || next.text == u"**"
+            || next.text == u"...";
+    default:
+        return false;
+    }
+}
+
+// Whether the last statement of the tokens is a decorator, which binds the statement after it.
+bool ends_in_decorator(const std::vector<Token> &tokens)
+{
+    const Token *first = nullptr; // the first token of the logical line being read
+    const Token *last_first = nullptr; // that of the last complete logical line
+    for (const Token &token : tokens) {
+        switch (token.kind) {
+        case TokenKind::NL:
+        case TokenKind::Comment:
+        case TokenKind::Indent:
+        case TokenKind::Dedent:
+        case TokenKind::EndMarker:
+            break;
+        case TokenKind::Newline:
+            last_first = first;
+            first = nullptr;
+            break;
+        default:
+            if (!first)
+                first = &token;
+        }
+    }
+    return last_first && is_op(*last_first, u'@');
+}
+
 } // namespace
 
 struct Checker::State
 {
-    State() { reset_names(); }
+    explicit State(CheckMode m) : mode(m) { reset_names(); }
 
+    CheckMode mode;
     bool has_text = false;
     QString text;
-    // Kept alive with the result: the definitions point into the tree.
-    python::TokenizeResult tokenized;
-    python::ParseResult parsed;
+
+    // The chunks of the text in order, where each begins and its first line (0-based).
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<qsizetype> starts;
+    std::vector<int> first_lines;
+    // Whether the chunks were cut at statements (false: one chunk holds the whole text).
+    bool split = false;
 
     // Learnt about names, kept from check to check.
     NameTable names;
     Verdicts close_to_keyword {PYTHON_KEYWORDS};
     Verdicts close_to_builtin {PYTHON_BUILTINS};
 
-    // Worked out per check; the buffers keep their capacity.
-    std::vector<int> token_names; // the name of each NAME token, -1 for other tokens
-    std::vector<const Node *> nodes; // the tree in visiting order, a work queue
-    std::vector<const Node *> loaded; // name nodes in load context, in visiting order
-    std::vector<const Node *> definitions; // in visiting order
-    std::vector<char> is_defined; // by name
-    std::vector<int> defined; // each defined name once
+    // Summed over the chunks, kept up to date as chunks come and go.
     std::vector<int> uses; // NAME tokens per name
+    std::vector<int> defining_chunks; // per name, the chunks that define it
+
+    // Work buffers; they keep their capacity.
+    std::vector<const Node *> nodes;
+    std::vector<int> depths;
     std::vector<char16_t> brackets;
+    std::vector<unsigned> marks;
+    unsigned mark_round = 0;
 
     CheckResult result;
     bool ranked = false;
     const Node *ranked_scope = nullptr;
 
     void reset_names();
-    void analyse();
+    void read(const QString &previous_text);
+    void read_whole();
+    std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &tokenized);
+    void finish_chunk(Chunk &chunk, const std::vector<Token> &tokens);
+    void count(const Chunk &chunk, int sign);
+    void place_chunks();
+    void combine();
+    void locate_syntax_error();
+    std::vector<LineAnchor> line_anchors() const;
     bool is_known(int id) const
     {
-        return is_fixed_word(id) || (size_t(id) < is_defined.size() && is_defined[size_t(id)]);
+        return is_fixed_word(id)
+            || (size_t(id) < defining_chunks.size() && defining_chunks[size_t(id)] > 0);
     }
+    unsigned next_mark_round();
     void rank(int cursor_line);
 };
 
@@ -177,147 +288,461 @@ void Checker::State::reset_names()
         names.intern(word);
     for (const QString &word : PYTHON_BUILTINS)
         names.intern(word);
+    chunks.clear();
+    starts.clear();
+    first_lines.clear();
+    uses.clear();
+    defining_chunks.clear();
+    marks.clear();
 }
 
-void Checker::State::analyse()
+unsigned Checker::State::next_mark_round()
+{
+    marks.resize(size_t(names.size()), 0);
+    if (++mark_round == 0) {
+        std::fill(marks.begin(), marks.end(), 0);
+        mark_round = 1;
+    }
+    return mark_round;
+}
+
+std::unique_ptr<Chunk> Checker::State::tokenize_chunk(QString source,
+                                                       python::TokenizeResult &tokenized)
+{
+    auto chunk = std::make_unique<Chunk>();
+    tokenized = python::tokenize(source);
+    chunk->tokens_ok = tokenized.ok();
+    chunk->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
+        && !ends_in_decorator(tokenized.tokens);
+    chunk->token_error = tokenized.error;
+    chunk->source = std::move(source);
+    return chunk;
+}
+
+// Reads what the passes need from the chunk's tokens and tree; the tokens are not kept.
+void Checker::State::finish_chunk(Chunk &chunk, const std::vector<Token> &tokens)
+{
+    chunk.line_breaks = chunks::count_line_breaks(chunk.source);
+    if (chunk.tokens_ok) {
+        // One walk over the tokens names them, looks at statement starts and finds the names
+        // the name pass may report.
+        bool statement_start = true;
+        bool line_start = true; // at the first token of a statement, as the parser sees it
+        bool has_lambda = false;
+        bool has_fstring = false;
+        brackets.clear();
+        chunk.name_ids.reserve(tokens.size() / 2);
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token &token = tokens[i];
+            const bool at_line_start = line_start;
+            if (token.kind != TokenKind::NL && token.kind != TokenKind::Comment)
+                line_start = token.kind == TokenKind::Newline || token.kind == TokenKind::Indent
+                    || token.kind == TokenKind::Dedent || is_op(token, u';');
+            if (token.kind == TokenKind::Newline) {
+                statement_start = true;
+                continue;
+            }
+            if (token.kind == TokenKind::FStringStart)
+                has_fstring = true;
+            // The open brackets, innermost last; f-string replacement fields open "{" as well.
+            if (token.kind == TokenKind::Op && token.text.size() == 1) {
+                const char16_t op = token.text[0].unicode();
+                if (op == u'(' || op == u'[' || op == u'{')
+                    brackets.push_back(op);
+                else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
+                    brackets.pop_back();
+                continue;
+            }
+            if (token.kind != TokenKind::Name)
+                continue;
+            const int id = names.intern(token.text);
+            chunk.name_ids.push_back(id);
+            if (token.text == u"match" && at_line_start)
+                chunk.reread_by_error_search = true;
+            else if (token.text == u"lambda")
+                has_lambda = true;
+            else if ((token.text == u"print" || token.text == u"exec") && i + 1 < tokens.size()
+                     && may_start_operand(tokens[i + 1]))
+                chunk.reread_by_error_search = true;
+            if (statement_start) {
+                statement_start = false;
+                if (!is_fixed_word(id) && close_to_keyword.has_match(names, id))
+                    chunk.keyword_spans.append({token.line, token.column, token.end_column});
+            }
+            if (is_fixed_word(id) || (i > 0 && is_dot(tokens[i - 1])))
+                continue;
+            if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
+                continue;
+            chunk.name_candidates.push_back({token.line, token.column, token.end_column, id});
+        }
+        if (has_lambda && has_fstring)
+            chunk.reread_by_error_search = true;
+    }
+
+    chunk.parsed = python::parse(chunk.source);
+    if (chunk.parsed.ok()) {
+        // Breadth-first, as ast.walk visits: each node is looked at while it is fresh in the
+        // cache.
+        const unsigned round = next_mark_round();
+        nodes.clear();
+        depths.clear();
+        nodes.push_back(chunk.parsed.tree.root());
+        depths.push_back(0);
+        for (size_t next = 0; next < nodes.size(); ++next) {
+            const Node *node = nodes[next];
+            const int depth = depths[next];
+            for (const python::NodeList &list : node->fields) {
+                for (const Node *child : list) {
+                    if (child) {
+                        nodes.push_back(child);
+                        depths.push_back(depth + 1);
+                    }
+                }
+            }
+            if (is_definition(*node))
+                chunk.definitions.push_back(node);
+            if (node->kind == NodeKind::Name && node->ctx == python::Context::Load
+                && !chunk.parsed.tree.is_source_slice(node->name)) {
+                // A name that is the text of its token was judged by the token pass; only a name
+                // the interpreter normalised needs the tree.
+                chunk.tree_names.push_back({depth, node->line, node->column, node->end_column,
+                                            names.intern(node->name)});
+            }
+            const QStringView name = defined_name(*node);
+            if (name.isNull())
+                continue;
+            const int id = names.intern(name);
+            if (size_t(id) >= marks.size())
+                marks.resize(size_t(names.size()), 0);
+            if (marks[size_t(id)] != round) {
+                marks[size_t(id)] = round;
+                chunk.defined.push_back(id);
+            }
+        }
+    }
+    count(chunk, 1);
+}
+
+// Adds (sign 1) or takes away (sign -1) what a chunk contributes to the sums over all chunks.
+void Checker::State::count(const Chunk &chunk, int sign)
+{
+    uses.resize(size_t(names.size()), 0);
+    defining_chunks.resize(size_t(names.size()), 0);
+    for (int id : chunk.name_ids)
+        uses[size_t(id)] += sign;
+    for (int id : chunk.defined)
+        defining_chunks[size_t(id)] += sign;
+}
+
+void Checker::State::place_chunks()
+{
+    starts.resize(chunks.size());
+    first_lines.resize(chunks.size());
+    qsizetype start = 0;
+    int line = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        starts[i] = start;
+        first_lines[i] = line;
+        start += chunks[i]->source.size();
+        line += chunks[i]->line_breaks;
+    }
+}
+
+// Reads the whole text as one chunk.
+void Checker::State::read_whole()
+{
+    for (const auto &chunk : chunks)
+        count(*chunk, -1);
+    chunks.clear();
+    python::TokenizeResult tokenized;
+    chunks.push_back(tokenize_chunk(text, tokenized));
+    finish_chunk(*chunks.back(), tokenized.tokens);
+    split = false;
+    place_chunks();
+}
+
+// Brings the chunks up to date with `text`, which was `previous_text` when they were cut. Only
+// the chunks the change touched are read again: cutting begins at the chunk holding the first
+// changed character (or the one before, when the change reaches into the first line, which
+// decides whether the chunk above may end there) and stops as soon as a cut falls where an old
+// chunk begins in the unchanged end of the text; from there on the old chunks stay.
+void Checker::State::read(const QString &previous_text)
 {
     if (names.size() > NAME_TABLE_LIMIT)
         reset_names();
-    definitions.clear();
-    loaded.clear();
-    defined.clear();
+    const qsizetype size = text.size();
+    const bool cut_before = split && !chunks.empty();
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+    if (cut_before) {
+        prefix = chunks::common_prefix(previous_text, text);
+        suffix = chunks::common_suffix(previous_text, text,
+                                       std::min(previous_text.size(), size) - prefix);
+    }
+    // A carriage return or a NUL character changes how the whole text reads. A text that was
+    // cut had none, so only the changed part needs a look.
+    const QStringView changed = QStringView(text).mid(prefix, size - suffix - prefix);
+    if (mode == CheckMode::Whole || changed.contains(u'\r') || changed.contains(QChar(0))) {
+        read_whole();
+        return;
+    }
+    size_t restart = 0;
+    if (cut_before) {
+        restart = size_t(std::upper_bound(starts.begin(), starts.end(), prefix) - starts.begin())
+            - 1;
+        const qsizetype first_break = chunks[restart]->source.indexOf(u'\n');
+        if (restart > 0 && (first_break < 0 || prefix <= starts[restart] + first_break))
+            --restart;
+    } else {
+        for (const auto &chunk : chunks)
+            count(*chunk, -1);
+        chunks.clear();
+        starts.clear();
+    }
+    const std::vector<qsizetype> old_starts = starts;
+    const qsizetype old_size = previous_text.size();
+    const qsizetype shift = size - old_size;
+    // Old chunks from here on lie wholly in the unchanged end of the text.
+    const size_t first_unchanged = size_t(
+        std::lower_bound(old_starts.begin(), old_starts.end(), old_size - suffix)
+        - old_starts.begin());
+    const auto old_end = [&](size_t i) {
+        return i + 1 < old_starts.size() ? old_starts[i + 1] : old_size;
+    };
+    // The old chunk that begins at `pos` in the new text and can stay as it is, or none.
+    const auto kept_from_end = [&](qsizetype pos) -> std::optional<size_t> {
+        const auto found
+            = std::lower_bound(old_starts.begin() + qsizetype(first_unchanged), old_starts.end(),
+                               pos - shift);
+        if (found == old_starts.end() || *found != pos - shift)
+            return std::nullopt;
+        return size_t(found - old_starts.begin());
+    };
+
+    std::vector<std::unique_ptr<Chunk>> fresh;
+    size_t old_next = restart; // the next old chunk that may still be kept from the beginning
+    size_t tail = chunks.size(); // the first old chunk kept at the end
+    qsizetype pos = restart < old_starts.size() ? old_starts[restart] : 0;
+    std::vector<qsizetype> cuts; // the lines after `pos` where a chunk may begin
+    while (pos < size || fresh.empty()) {
+        if (!fresh.empty()) {
+            if (const std::optional<size_t> kept = kept_from_end(pos)) {
+                tail = *kept;
+                break;
+            }
+        }
+        while (old_next < old_starts.size() && old_starts[old_next] < pos)
+            ++old_next;
+        // An old chunk in the unchanged beginning stays when it still ends at a place where a
+        // chunk may begin.
+        if (old_next < old_starts.size() && old_starts[old_next] == pos
+            && old_end(old_next) <= prefix && old_end(old_next) < size
+            && chunks[old_next]->clean && chunks::may_begin_at(text, old_end(old_next))) {
+            pos = old_end(old_next);
+            fresh.push_back(std::move(chunks[old_next]));
+            ++old_next;
+            continue;
+        }
+
+        // The end is the first cut far enough on or where an old chunk can follow; when the text
+        // up to it does not read cleanly (a string or bracket runs on), ever further cuts are
+        // tried, up to the end of the text.
+        cuts.clear();
+        qsizetype scan = pos;
+        const auto cut = [&](size_t index) {
+            while (cuts.size() <= index && scan < size) {
+                scan = chunks::next_chunk_start(text, scan);
+                cuts.push_back(scan);
+            }
+            return index < cuts.size() ? cuts[index] : size;
+        };
+        const auto fits = [&](size_t index) {
+            const qsizetype end = cut(index);
+            return end >= size || end - pos >= MIN_CHUNK_SIZE || kept_from_end(end);
+        };
+        size_t index = 0;
+        while (!fits(index))
+            ++index;
+        python::TokenizeResult tokenized;
+        std::unique_ptr<Chunk> chunk;
+        for (;;) {
+            const qsizetype end = cut(index);
+            const qsizetype last_line = index == 0 ? pos : cut(index - 1);
+            if (end >= size || !chunks::is_decorator_line(text, last_line)) {
+                chunk = tokenize_chunk(text.mid(pos, end - pos), tokenized);
+                if (end >= size || chunk->clean)
+                    break;
+            }
+            index = index * 2 + 1;
+            while (!fits(index))
+                ++index;
+        }
+        finish_chunk(*chunk, tokenized.tokens);
+        pos += chunk->source.size();
+        fresh.push_back(std::move(chunk));
+    }
+
+    for (size_t i = restart; i < tail; ++i) {
+        if (chunks[i])
+            count(*chunks[i], -1);
+    }
+    for (size_t i = tail; i < chunks.size(); ++i)
+        fresh.push_back(std::move(chunks[i]));
+    chunks.erase(chunks.begin() + qsizetype(restart), chunks.end());
+    for (auto &chunk : fresh)
+        chunks.push_back(std::move(chunk));
+    split = true;
+    place_chunks();
+}
+
+// The syntax error of a text some chunk of which does not parse. The parser stops at the first
+// statement it cannot read, but where it puts the mistake can depend on the statement before,
+// on the first token after the failing statement and on the tokenizer errors further on. So it
+// reads from the chunk before the failing one (from the very beginning when an earlier chunk
+// holds what its search for the mistake reads again) to the end of the chunk after it, or to
+// the end of the text when a later chunk fails too.
+void Checker::State::locate_syntax_error()
+{
+    size_t failing = 0;
+    while (chunks[failing]->parsed.ok())
+        ++failing;
+    size_t from = failing > 0 ? failing - 1 : 0;
+    for (size_t i = 0; i < from; ++i) {
+        if (chunks[i]->reread_by_error_search) {
+            from = 0;
+            break;
+        }
+    }
+    size_t until = std::min(failing + 2, chunks.size());
+    for (size_t i = until; i < chunks.size(); ++i) {
+        if (!chunks[i]->parsed.ok()) {
+            until = chunks.size();
+            break;
+        }
+    }
+    python::ParseResult reread;
+    const python::ParseResult *parsed = &chunks[0]->parsed;
+    if (chunks.size() > 1) {
+        const qsizetype end = until < chunks.size() ? starts[until] : text.size();
+        reread = python::parse(from == 0 && end == text.size()
+                                   ? text
+                                   : text.mid(starts[from], end - starts[from]));
+        parsed = &reread;
+    }
+    if (parsed->ok()) {
+        // The chunks disagree with the whole text: read it as one piece instead.
+        read_whole();
+        combine();
+        return;
+    }
+    const python::SyntaxError &error = *parsed->error;
+    if (error.line && error.offset)
+        result.syntax_errors.append({*error.line + first_lines[from], *error.offset,
+                                     error.end_offset});
+}
+
+// Puts the chunks' findings together into the result for the whole text.
+void Checker::State::combine()
+{
     ranked = false;
     ranked_scope = nullptr;
     result = CheckResult();
-    parsed = python::ParseResult();
 
-    // One tokenization serves the syntax pass, the keyword pass, the name pass and the counts:
-    // tokenizing the same text again would give the same tokens.
-    tokenized = python::tokenize(text);
-    if (tokenized.error && tokenized.error->kind == python::TokenizeError::Kind::Located) {
-        const int column = tokenized.error->column;
-        result.syntax_errors.append({tokenized.error->line, column + 1, column + 2});
+    // Only the last chunk can fail to tokenize: every other one read cleanly.
+    const Chunk &last = *chunks.back();
+    const bool tokens_ok = last.tokens_ok;
+    if (last.token_error && last.token_error->kind == python::TokenizeError::Kind::Located) {
+        const int column = last.token_error->column;
+        result.syntax_errors.append(
+            {last.token_error->line + first_lines.back(), column + 1, column + 2});
     }
-    static const std::vector<Token> no_tokens;
-    const std::vector<Token> &tokens = tokenized.ok() ? tokenized.tokens : no_tokens;
-
-    // One walk over the tokens names them, counts them and looks at statement starts.
-    token_names.assign(tokens.size(), -1);
-    uses.assign(size_t(names.size()), 0);
-    SpanRecord keyword_spans(result.keyword_errors);
-    bool statement_start = true;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const Token &token = tokens[i];
-        if (token.kind == TokenKind::Newline) {
-            statement_start = true;
-            continue;
+    if (tokens_ok) {
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            for (const IssueSpan &span : chunks[i]->keyword_spans)
+                result.keyword_errors.append({span.line + first_lines[i], span.start, span.end});
         }
-        if (token.kind != TokenKind::Name)
-            continue;
-        const int id = names.intern(token.text);
-        token_names[i] = id;
-        if (size_t(id) >= uses.size())
-            uses.resize(size_t(names.size()), 0);
-        ++uses[size_t(id)];
-        if (!statement_start)
-            continue;
-        statement_start = false;
-        if (!is_fixed_word(id) && close_to_keyword.has_match(names, id))
-            keyword_spans.add(token.line, token.column, token.end_column);
     }
 
-    parsed = python::parse(text);
-    if (!parsed.ok()) {
-        const python::SyntaxError &error = *parsed.error;
-        if (error.line && error.offset)
-            result.syntax_errors.append({*error.line, *error.offset, error.end_offset});
-        result.messages
-            = error_messages(result.syntax_errors, result.keyword_errors, result.name_errors, text);
-        return;
+    for (const auto &chunk : chunks) {
+        if (!chunk->parsed.ok()) {
+            locate_syntax_error();
+            if (!result.parsed)
+                result.messages = error_messages(result.syntax_errors, result.keyword_errors,
+                                                 result.name_errors, text, line_anchors());
+            return;
+        }
     }
     result.parsed = true;
 
-    is_defined.assign(size_t(names.size()), 0);
-    // Breadth-first, as ast.walk visits: each node is looked at while it is fresh in the cache.
-    nodes.clear();
-    nodes.push_back(parsed.tree.root());
-    for (size_t next = 0; next < nodes.size(); ++next) {
-        const Node *node = nodes[next];
-        for (const python::NodeList &list : node->fields) {
-            for (const Node *child : list) {
-                if (child)
-                    nodes.push_back(child);
+    SpanRecord name_spans(result.name_errors);
+    if (tokens_ok) {
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            for (const NameCandidate &name : chunks[i]->name_candidates) {
+                if (!is_known(name.id) && close_to_builtin.has_match(names, name.id))
+                    name_spans.add(name.line + first_lines[i], name.start, name.end);
             }
         }
-        if (is_definition(*node))
-            definitions.push_back(node);
-        if (node->kind == NodeKind::Name && node->ctx == python::Context::Load)
-            loaded.push_back(node);
-        const QStringView name = defined_name(*node);
-        if (name.isNull())
-            continue;
-        const int id = names.intern(name);
-        if (size_t(id) >= is_defined.size())
-            is_defined.resize(size_t(id) + 1, 0);
-        if (!is_defined[size_t(id)]) {
-            is_defined[size_t(id)] = 1;
-            defined.push_back(id);
-        }
+    }
+    // Every loaded name is a NAME token too, so the tree adds only names the interpreter
+    // normalised, in the order ast.walk meets them: by depth, then through the text.
+    struct Placed
+    {
+        int depth;
+        int line;
+        const TreeName *name;
+    };
+    std::vector<Placed> tree_names;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        for (const TreeName &name : chunks[i]->tree_names)
+            tree_names.push_back({name.depth, name.line + first_lines[i], &name});
+    }
+    std::stable_sort(tree_names.begin(), tree_names.end(),
+                     [](const Placed &a, const Placed &b) { return a.depth < b.depth; });
+    for (const Placed &placed : tree_names) {
+        const TreeName &name = *placed.name;
+        if (!is_known(name.id) && close_to_builtin.has_match(names, name.id))
+            name_spans.add(placed.line, name.start, name.end);
     }
 
-    // Names only the tree knows are used by no token.
-    uses.resize(size_t(names.size()), 0);
+    result.messages = error_messages(result.syntax_errors, result.keyword_errors,
+                                     result.name_errors, text, line_anchors());
+}
 
-    SpanRecord name_spans(result.name_errors);
-    // The open brackets, innermost last; f-string replacement fields open "{" as well.
-    brackets.clear();
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const Token &token = tokens[i];
-        if (token.kind == TokenKind::Op && token.text.size() == 1) {
-            const char16_t op = token.text[0].unicode();
-            if (op == u'(' || op == u'[' || op == u'{')
-                brackets.push_back(op);
-            else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
-                brackets.pop_back();
-            continue;
-        }
-        const int id = token_names[i];
-        if (id < 0 || (i > 0 && is_dot(tokens[i - 1])) || is_known(id)
-            || !close_to_builtin.has_match(names, id))
-            continue;
-        if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
-            continue;
-        name_spans.add(token.line, token.column, token.end_column);
-    }
-    // Every loaded name is a NAME token too, so this pass finds nothing new unless the two ever
-    // disagree: a name the interpreter normalises (its identifier is then no slice of the text),
-    // or a name after a "." (which no name node is). A name that is a slice of the text was
-    // judged at that very token above, so only the others are looked at; the shared record
-    // keeps a name from being counted twice.
-    const QChar *text_begin = text.constData();
-    const QChar *text_end = text_begin + text.size();
-    for (const Node *node : loaded) {
-        if (node->name.data() >= text_begin && node->name.data() < text_end)
-            continue;
-        const int id = names.intern(node->name);
-        if (!is_known(id) && close_to_builtin.has_match(names, id))
-            name_spans.add(node->line, node->column, node->end_column);
-    }
-
-    result.messages
-        = error_messages(result.syntax_errors, result.keyword_errors, result.name_errors, text);
+std::vector<LineAnchor> Checker::State::line_anchors() const
+{
+    std::vector<LineAnchor> anchors;
+    anchors.reserve(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+        anchors.push_back({first_lines[i] + 1, starts[i]});
+    return anchors;
 }
 
 void Checker::State::rank(int cursor_line)
 {
-    const Node *scope = enclosing_definition(definitions, cursor_line);
+    // A definition lies within one chunk: the one holding the line.
+    const size_t at = size_t(std::upper_bound(first_lines.begin(), first_lines.end(),
+                                              cursor_line - 1)
+                             - first_lines.begin());
+    const Node *scope = at == 0
+        ? nullptr
+        : enclosing_definition(chunks[at - 1]->definitions, cursor_line - first_lines[at - 1]);
     // The ranking depends on the line only through the definition around it.
     if (ranked && scope == ranked_scope)
         return;
     ranked = true;
     ranked_scope = scope;
 
+    std::vector<int> defined;
     try {
+        const unsigned round = next_mark_round();
+        for (const auto &chunk : chunks) {
+            for (int id : chunk->defined) {
+                if (marks[size_t(id)] != round) {
+                    marks[size_t(id)] = round;
+                    defined.push_back(id);
+                }
+            }
+        }
         std::vector<char> in_scope(size_t(names.size()), 0);
         if (scope) {
             for (QStringView name : _collect_defined_names(scope)) {
@@ -326,11 +751,18 @@ void Checker::State::rank(int cursor_line)
                     in_scope[size_t(id)] = 1;
             }
         }
+        // A text that did not tokenize counts no uses.
+        const bool counted = chunks.back()->tokens_ok;
+        uses.resize(size_t(names.size()), 0);
         std::vector<DefinedName> ranked_names;
         ranked_names.reserve(defined.size());
         for (int id : defined)
-            ranked_names.push_back({names.name(id), bool(in_scope[size_t(id)]), uses[size_t(id)]});
-        std::vector<int> builtin_uses(uses.begin() + first_builtin(), uses.begin() + builtin_end());
+            ranked_names.push_back(
+                {names.name(id), bool(in_scope[size_t(id)]), counted ? uses[size_t(id)] : 0});
+        std::vector<int> builtin_uses(PYTHON_BUILTINS.size(), 0);
+        if (counted)
+            std::copy(uses.begin() + first_builtin(), uses.begin() + builtin_end(),
+                      builtin_uses.begin());
         result.suggestions = rank_suggestions(std::move(ranked_names), builtin_uses);
     } catch (...) {
         try {
@@ -344,7 +776,7 @@ void Checker::State::rank(int cursor_line)
     }
 }
 
-Checker::Checker(CheckMode) : _state(std::make_unique<State>()) { }
+Checker::Checker(CheckMode mode) : _state(std::make_unique<State>(mode)) { }
 Checker::~Checker() = default;
 
 const CheckResult &Checker::check(const QString &text, int cursor_line)
@@ -353,9 +785,11 @@ const CheckResult &Checker::check(const QString &text, int cursor_line)
     const bool same = s.has_text && text.size() == s.text.size()
         && (text.constData() == s.text.constData() || text == s.text);
     if (!same) {
+        const QString previous = s.has_text ? s.text : QString();
         s.text = text;
         s.has_text = true;
-        s.analyse();
+        s.read(previous);
+        s.combine();
     }
     if (s.result.parsed)
         s.rank(cursor_line);

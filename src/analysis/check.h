@@ -42,8 +42,8 @@ CheckResult check_text(const QString &text, int cursor_line);
 
 // How a Checker reads a changed text.
 enum class CheckMode {
-    // The text is cut into runs of whole top-level statements; after an edit only the runs the
-    // edit touched are read again. The results are those of Whole.
+    // The text is cut into chunks of whole top-level statements; after an edit only the chunks
+    // the edit touched are read again. The results are those of Whole.
     Incremental,
     // Every text is read as one piece: the plain algorithm, kept as the measure of Incremental.
     Whole,

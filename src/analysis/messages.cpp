@@ -27,35 +27,55 @@ bool is_python_space(char16_t c)
     return (c >= 0x1C && c <= 0x1F) || QChar::isSpace(c);
 }
 
-// The lines of a text, found only as far as the last line asked for.
+// The lines of a text that the spans mark, found in one walk from the nearest anchor.
 class Lines
 {
 public:
-    Lines(const QString &text, int last_line) : _text(text)
+    Lines(const QString &text, std::vector<int> wanted, const std::vector<LineAnchor> &anchors)
     {
-        _starts.push_back(0);
-        for (qsizetype i = text.indexOf(u'\n'); i >= 0 && int(_starts.size()) < last_line;
-             i = text.indexOf(u'\n', i + 1))
-            _starts.push_back(i + 1);
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        int line = 1;
+        qsizetype pos = 0;
+        size_t next_anchor = 0;
+        for (int number : wanted) {
+            if (number < 1)
+                continue;
+            for (; next_anchor < anchors.size() && anchors[next_anchor].line <= number;
+                 ++next_anchor) {
+                if (anchors[next_anchor].line > line) {
+                    line = anchors[next_anchor].line;
+                    pos = anchors[next_anchor].start;
+                }
+            }
+            while (line < number) {
+                const qsizetype line_break = text.indexOf(u'\n', pos);
+                if (line_break < 0)
+                    return;
+                pos = line_break + 1;
+                ++line;
+            }
+            qsizetype end = text.indexOf(u'\n', pos);
+            if (end < 0)
+                end = text.size();
+            _found.push_back({number, QStringView(text).mid(pos, end - pos)});
+        }
     }
 
-    // The text of 1-based `line` (at most the last line asked for), or nothing when the text has
-    // no such line.
+    // The text of 1-based `line` (one of those asked for), or nothing when the text has no such
+    // line.
     std::optional<QStringView> line(int number) const
     {
-        if (number < 1 || size_t(number) > _starts.size())
+        const auto at = std::lower_bound(
+            _found.begin(), _found.end(), number,
+            [](const std::pair<int, QStringView> &entry, int n) { return entry.first < n; });
+        if (at == _found.end() || at->first != number)
             return std::nullopt;
-        const qsizetype begin = _starts[size_t(number - 1)];
-        qsizetype end = size_t(number) < _starts.size() ? _starts[size_t(number)] - 1
-                                                        : _text.indexOf(u'\n', begin);
-        if (end < 0)
-            end = _text.size();
-        return QStringView(_text).mid(begin, end - begin);
+        return at->second;
     }
 
 private:
-    const QString &_text;
-    std::vector<qsizetype> _starts;
+    std::vector<std::pair<int, QStringView>> _found;
 };
 
 // text[start:end] with the clamping of a Python slice.
@@ -95,17 +115,18 @@ QStringView strip_whitespace(QStringView text)
 
 QStringList error_messages(const QList<IssueSpan> &syntax_errors,
                            const QList<IssueSpan> &keyword_errors,
-                           const QList<IssueSpan> &name_errors, const QString &text)
+                           const QList<IssueSpan> &name_errors, const QString &text,
+                           const std::vector<LineAnchor> &anchors)
 {
     QStringList messages;
     if (syntax_errors.isEmpty() && keyword_errors.isEmpty() && name_errors.isEmpty())
         return messages;
-    int last_line = 0;
+    std::vector<int> wanted;
     for (const QList<IssueSpan> *list : {&syntax_errors, &keyword_errors, &name_errors}) {
         for (const IssueSpan &span : *list)
-            last_line = std::max(last_line, span.line);
+            wanted.push_back(span.line);
     }
-    const Lines lines(text, last_line);
+    const Lines lines(text, std::move(wanted), anchors);
 
     for (const IssueSpan &span : syntax_errors) {
         const std::optional<QStringView> line = lines.line(span.line);

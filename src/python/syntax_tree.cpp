@@ -171,4 +171,13 @@ SyntaxTree::~SyntaxTree() = default;
 SyntaxTree::SyntaxTree(SyntaxTree &&) noexcept = default;
 SyntaxTree &SyntaxTree::operator=(SyntaxTree &&) noexcept = default;
 
+bool SyntaxTree::is_source_slice(QStringView identifier) const
+{
+    if (!_storage)
+        return false;
+    const auto *begin = reinterpret_cast<const QChar *>(_storage->text.data());
+    const QChar *end = begin + _storage->text.size();
+    return identifier.data() >= begin && identifier.data() < end;
+}
+
 } // namespace python

@@ -283,6 +283,9 @@ public:
 
     // The Module node, or nullptr when the text did not parse.
     const Node *root() const { return _root; }
+    // Whether an identifier of the tree is the very text of its token (most are), rather than a
+    // name the interpreter normalised.
+    bool is_source_slice(QStringView identifier) const;
 
 private:
     friend class TreeBuilder;

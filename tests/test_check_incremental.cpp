@@ -252,13 +252,14 @@ QStringList span_texts(const QList<IssueSpan> &spans)
     return out;
 }
 
-// Control characters and lone surrogates shown as escapes, so an excerpt prints as typed.
+// Line breaks, control characters and lone surrogates shown as escapes, so a report prints as
+// typed and an edit's description stays on its line.
 QString visible(QStringView text)
 {
     QString out;
     for (QChar c : text) {
         if (c == u'\n')
-            out += u'\n';
+            out += QStringLiteral("\\n");
         else if (c == u'\t')
             out += QStringLiteral("\\t");
         else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate()
@@ -335,8 +336,12 @@ class EditSession
 {
 public:
     EditSession(const QString &text, quint32 seed, int budget)
-        : _random(seed), _text(text), _original(text), _budget(budget), _last_parsed(text)
+        : _text(text), _original(text), _budget(budget), _last_parsed(text)
     {
+        // The text's size joins the seed, so that the rows of one seed do not all begin with the
+        // same run of edit kinds.
+        std::seed_seq seeds {seed, quint32(text.size())};
+        _random.seed(seeds);
         _history.push_back(_text);
     }
 

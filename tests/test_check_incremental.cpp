@@ -1,0 +1,968 @@
+#include "analysis/check.h"
+#include "core/file_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+// The incremental live check against the whole-text check: one Checker follows a long run of
+// edits, as the editor's does, and after every edit its answer must equal that of a fresh Checker
+// reading the whole text. Any difference is a fault of the incremental reading.
+
+using analysis::Checker;
+using analysis::CheckMode;
+using analysis::CheckResult;
+
+namespace {
+
+const char *const SOURCES_FOLDER = "tests/data/python/sources";
+
+// What the user types, one keystroke per check: statements that open and close blocks, strings
+// and brackets left open, continuations, old Python 2 forms and words the tokenizer must take
+// apart (a full-width keyword is a name, not "else").
+const QStringList TYPED_LINES = {
+    "print(x)",
+    "def f(a, b):",
+    "    return a",
+    "x = '''doc",
+    "'''",
+    "foo(",
+    ")",
+    "@dec",
+    "else:",
+    "elif y:",
+    "except ValueError:",
+    "finally:",
+    "match p:",
+    "    case 1: pass",
+    "print x",
+    "exec y",
+    "g = lambda: f'{x}'",
+    "lst = [",
+    "]",
+    "s = \"abc",
+    "# note \\",
+    "x = 1 + \\",
+    "class C:",
+    "  pass",
+    "\tpass",
+    "ｅｌｓｅ = 1",
+    "é = 2",
+    "try:",
+    "if x:",
+    "y = lenn(items)",
+    "total = count + 1",
+    "pritn(x)",
+    "retrun x",
+    "async def g():",
+};
+
+// Characters that are line breaks, white space or nothing at all to some readers and not to
+// others.
+const QStringList ODD_CHARACTERS = {
+    "\r",
+    "\r\n",
+    "\f",
+    QString(QChar(0)),
+    QString(QChar(0x2028)),
+    QString(QChar(0xD800)),
+    QString(QChar(0xDC00)),
+    "\v",
+    QString(QChar(0xFEFF)),
+};
+
+// Small programs whose statements sit at column 0 in every way the cutting into runs could get
+// wrong: decorators, the continuation clauses of if and try, docstrings and strings whose lines
+// look like statements, brackets and backslashes carrying a statement over lines, comment-only
+// and blank lines between statements.
+const QStringList HAND_PROGRAMS = {
+    R"py("""Module docstring.
+@not a decorator
+else: not code
+    """
+import os
+from sys import (
+    argv,
+    path,
+)
+
+@decorator
+@other.decorator(1,
+                 2)
+def first(a, b=1, *args, **kw):
+    """Docstring
+at column 0
+@inside
+else inside
+    """
+    total = a + \
+        b
+    return total
+
+# a comment between statements
+
+if argv:
+    x = 1
+# between the clauses
+elif path:
+    x = 2
+
+else:
+    x = 3
+
+try:
+    y = first(x)
+except ValueError as error:
+    y = error
+except (TypeError, KeyError):
+    pass
+else:
+    y = 0
+finally:
+    done = True
+
+class Point:
+    # comment
+    def __init__(self, x, y):
+        self.x = x
+        self.y = y
+
+    def norm(self):
+        return (self.x ** 2 +
+                self.y ** 2) ** 0.5
+
+values = [
+    1, 2,
+3,
+]
+text = '''line
+else:
+@x
+'''
+while x:
+    x -= 1
+else:
+    pass
+for i in range(3):
+    print(i)
+match x:
+    case 1:
+        pass
+    case _:
+        pass
+)py",
+    R"py(import sys
+improt os
+
+def main(argv):
+    total = 0
+    for item in argv:
+        if item.startswith('-'):
+            contnue
+        total += len(item)
+    retrun total
+
+class Config(object):
+    def __init__(self):
+        self.values = {}
+    def get(self, key, default=None):
+        return self.values.get(key, defualt)
+
+x = Flase
+pritn(main(sys.argv))
+note = 1; elf = 2
+result = lenn([1, 2, 3])
+with open(__file__) as handle, \
+     open(__file__) as other:
+    data = handle.read()
+)py",
+    "x = 1",
+    "\tif True:\n\t\tpass\n\telse:\n\t\tpass\n",
+    R"py(async def fetch(session):
+	async with session.get(url) as response:
+		return await response.text()
+
+def outer():
+    count = 0
+    def inner():
+        nonlocal count
+        count += 1; return count
+    return inner
+
+global_value = [x for x in range(10) if x % 2]
+squares = {x: x * x for x in range(5)}
+message = f"{global_value!r:>{10}} and {squares}"
+@property
+def broken(
+    a,
+    b
+"""
+)py",
+};
+
+QString read_source(const QString &path)
+{
+    if (std::optional<QString> text = read_file(path))
+        return *text;
+    // A file that is not UTF-8 still serves: the check must agree on whatever text it is given.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+struct Source
+{
+    QString name;
+    QString text;
+};
+
+const std::vector<Source> &sources()
+{
+    static const std::vector<Source> all = [] {
+        std::vector<Source> list;
+        const QDir folder(QDir(qEnvironmentVariable("DUVO_SOURCE_DIR")).filePath(SOURCES_FOLDER));
+        for (const QString &name : folder.entryList({"*.py"}, QDir::Files, QDir::Name))
+            list.push_back({name, read_source(folder.filePath(name))});
+        for (int i = 0; i < HAND_PROGRAMS.size(); ++i)
+            list.push_back({QStringLiteral("hand_%1").arg(i + 1), HAND_PROGRAMS[i]});
+        return list;
+    }();
+    return all;
+}
+
+QString span_text(const IssueSpan &span)
+{
+    return QStringLiteral("%1:%2-%3")
+        .arg(span.line)
+        .arg(span.start)
+        .arg(span.end ? QString::number(*span.end) : QStringLiteral("none"));
+}
+
+QStringList span_texts(const QList<IssueSpan> &spans)
+{
+    QStringList out;
+    for (const IssueSpan &span : spans)
+        out.append(span_text(span));
+    return out;
+}
+
+// Line breaks, control characters and lone surrogates shown as escapes, so a report prints as
+// typed and an edit's description stays on its line.
+QString visible(QStringView text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate()
+                 || c.unicode() == 0x2028 || c.unicode() == 0xFEFF)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Where two lists part: their sizes and a few items from the first that differs, as the whole
+// list of suggestions or messages would bury the difference.
+QString list_difference(const QString &field, const QStringList &incremental,
+                        const QStringList &whole)
+{
+    if (incremental == whole)
+        return {};
+    qsizetype first = 0;
+    while (first < incremental.size() && first < whole.size() && incremental[first] == whole[first])
+        ++first;
+    const qsizetype from = std::max<qsizetype>(0, first - 1);
+    const auto window = [&](const QStringList &list) {
+        return visible(list.mid(from, 4).join(QStringLiteral(" | ")));
+    };
+    return QStringLiteral("%1 differ from item %2 (sizes %3 and %4)\n  incremental: %5\n"
+                          "  whole:       %6\n")
+        .arg(field)
+        .arg(first)
+        .arg(incremental.size())
+        .arg(whole.size())
+        .arg(window(incremental), window(whole));
+}
+
+// Every field of the two results that differs, empty when they are the same.
+QString differences(const CheckResult &incremental, const CheckResult &whole)
+{
+    QString out;
+    out += list_difference(QStringLiteral("syntax_errors"), span_texts(incremental.syntax_errors),
+                           span_texts(whole.syntax_errors));
+    out += list_difference(QStringLiteral("keyword_errors"), span_texts(incremental.keyword_errors),
+                           span_texts(whole.keyword_errors));
+    out += list_difference(QStringLiteral("name_errors"), span_texts(incremental.name_errors),
+                           span_texts(whole.name_errors));
+    if (incremental.parsed != whole.parsed) {
+        out += QStringLiteral("parsed differs: incremental %1, whole %2\n")
+                   .arg(incremental.parsed)
+                   .arg(whole.parsed);
+    }
+    out += list_difference(QStringLiteral("messages"), incremental.messages, whole.messages);
+    if (incremental.suggestions.has_value() != whole.suggestions.has_value()) {
+        out += QStringLiteral("suggestions: incremental %1, whole %2\n")
+                   .arg(incremental.suggestions ? "present" : "absent",
+                        whole.suggestions ? "present" : "absent");
+    } else if (incremental.suggestions) {
+        out += list_difference(QStringLiteral("suggestions"), *incremental.suggestions,
+                               *whole.suggestions);
+    }
+    return out;
+}
+
+// Two letters or more, so that two of them can change places.
+const QRegularExpression NAME(QStringLiteral("[A-Za-z_][A-Za-z_0-9]+"));
+
+struct Edit
+{
+    QString what;
+    int position = 0; // where the text changed, for the excerpt
+};
+
+// A run of edits on one text, each checked by the persistent incremental Checker and compared
+// with a fresh whole-text Checker. Stops at the first difference.
+class EditSession
+{
+public:
+    EditSession(const QString &text, quint32 seed, int budget)
+        : _text(text), _original(text), _budget(budget), _last_parsed(text)
+    {
+        // The text's size joins the seed, so that the rows of one seed do not all begin with the
+        // same run of edit kinds.
+        std::seed_seq seeds {seed, quint32(text.size())};
+        _random.seed(seeds);
+        _history.push_back(_text);
+    }
+
+    // Empty when every step agreed, otherwise the report of the first step that did not.
+    QString run()
+    {
+        while (_steps < _budget && _failure.isEmpty())
+            edit_once();
+        return _failure;
+    }
+
+    int steps() const { return _steps; }
+
+private:
+    using EditKind = void (EditSession::*)();
+
+    int pick(int low, int high) // both included
+    {
+        return std::uniform_int_distribution<int>(low, std::max(low, high))(_random);
+    }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    template<typename T> const T &pick_of(const QList<T> &list)
+    {
+        return list[pick(0, int(list.size()) - 1)];
+    }
+
+    std::vector<int> line_starts() const
+    {
+        std::vector<int> starts {0};
+        for (int i = 0; i < _text.size(); ++i) {
+            if (_text[i] == u'\n')
+                starts.push_back(i + 1);
+        }
+        return starts;
+    }
+    int line_end(int start) const
+    {
+        const qsizetype end = _text.indexOf(u'\n', start);
+        return end < 0 ? int(_text.size()) : int(end);
+    }
+    int line_of(int position) const
+    {
+        return int(QStringView(_text).left(position).count(u'\n')) + 1;
+    }
+    int random_line_start()
+    {
+        const std::vector<int> starts = line_starts();
+        return starts[size_t(pick(0, int(starts.size()) - 1))];
+    }
+    QString indentation_at(int line_start) const
+    {
+        int end = line_start;
+        while (end < _text.size() && (_text[end] == u' ' || _text[end] == u'\t'))
+            ++end;
+        return _text.mid(line_start, end - line_start);
+    }
+
+    // A line at column 0 and a line inside an indented block, for the suggestions ranked by the
+    // definition around the cursor; found from a random place on, so they change from step to step.
+    std::vector<int> other_lines()
+    {
+        const std::vector<int> starts = line_starts();
+        const int count = int(starts.size());
+        const int from = pick(0, count - 1);
+        int outside = 0;
+        int inside = 0;
+        for (int k = 0; k < count && (!outside || !inside); ++k) {
+            const int index = (from + k) % count;
+            const int start = starts[size_t(index)];
+            if (start >= _text.size())
+                continue;
+            const QChar first = _text[start];
+            if (first == u' ' || first == u'\t') {
+                if (!inside && indentation_at(start).size() < line_end(start) - start)
+                    inside = index + 1;
+            } else if (!outside && first != u'\n' && first != u'#') {
+                outside = index + 1;
+            }
+        }
+        std::vector<int> lines;
+        for (int line : {inside, outside, pick(1, count)}) {
+            if (line > 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    QString excerpt(int position) const
+    {
+        const int line = line_of(position);
+        const std::vector<int> starts = line_starts();
+        const int first = std::max(1, line - 3);
+        const int last = std::min(int(starts.size()), line + 3);
+        QString out;
+        for (int number = first; number <= last; ++number) {
+            const int start = starts[size_t(number - 1)];
+            out += QStringLiteral("%1%2| %3\n")
+                       .arg(number == line ? QStringLiteral(">") : QStringLiteral(" "))
+                       .arg(number, 5)
+                       .arg(visible(QStringView(_text).mid(start, line_end(start) - start)));
+        }
+        return out;
+    }
+
+    QString line_text(int line) const
+    {
+        const std::vector<int> starts = line_starts();
+        if (line < 1 || line > int(starts.size()))
+            return QStringLiteral("(beyond the text)");
+        const int start = starts[size_t(line - 1)];
+        return QStringLiteral("%1| %2").arg(line, 6).arg(
+            visible(QStringView(_text).mid(start, line_end(start) - start)));
+    }
+
+    void compare(const Edit &edit, const char *call, int line, const CheckResult &incremental,
+                 const CheckResult &whole)
+    {
+        const QString found = differences(incremental, whole);
+        if (found.isEmpty())
+            return;
+        _failure = QStringLiteral("step %1: %2 (at offset %3)\n%4(%5) differs:\n%6"
+                                  "text around the edit (%7 characters, %8 lines):\n%9"
+                                  "the line checked:\n%10")
+                       .arg(_steps)
+                       .arg(visible(edit.what))
+                       .arg(edit.position)
+                       .arg(QString::fromLatin1(call))
+                       .arg(line)
+                       .arg(found)
+                       .arg(_text.size())
+                       .arg(_text.count(u'\n') + 1)
+                       .arg(excerpt(edit.position), line_text(line));
+    }
+
+    // One check of the text as it now stands, the cursor on `cursor_line`, then the cursor on a
+    // few other lines.
+    void verify(const Edit &edit, int cursor_line)
+    {
+        ++_steps;
+        if (_history.empty() || _history.back() != _text)
+            _history.push_back(_text);
+        if (_history.size() > HISTORY_LIMIT)
+            _history.erase(_history.begin());
+
+        Checker whole(CheckMode::Whole);
+        const CheckResult &reference = whole.check(_text, cursor_line);
+        if (reference.parsed) {
+            _last_parsed = _text;
+            _unparsed_steps = 0;
+        } else {
+            ++_unparsed_steps;
+        }
+        compare(edit, "check", cursor_line, _checker.check(_text, cursor_line), reference);
+        for (int line : other_lines()) {
+            if (!_failure.isEmpty())
+                return;
+            compare(edit, "check_again", line, _checker.check_again(line), whole.check_again(line));
+        }
+    }
+
+    void replace(int position, int removed, const QString &inserted, const QString &what)
+    {
+        _text.replace(position, removed, inserted);
+        verify({what, position}, line_of(position + int(inserted.size())));
+    }
+
+    // Keystroke by keystroke, each one a check.
+    void type(int position, const QString &typed, const QString &what)
+    {
+        for (int i = 0; i < typed.size() && _failure.isEmpty(); ++i) {
+            _text.insert(position + i, typed[i]);
+            verify({QStringLiteral("%1, keystroke %2 of %3").arg(what).arg(i + 1).arg(typed.size()),
+                    position + i},
+                   line_of(position + i + 1));
+        }
+    }
+
+    void type_new_line()
+    {
+        const QString typed = pick_of(TYPED_LINES);
+        const int start = random_line_start();
+        const int end = line_end(start);
+        // Enter at the end of the line, keeping its indentation half of the time, as an editor
+        // that indents for the user does.
+        const QString opening = u'\n' + (chance(50) ? indentation_at(start) : QString());
+        replace(end, 0, opening, QStringLiteral("Enter at the end of line %1").arg(line_of(end)));
+        if (_failure.isEmpty()) {
+            type(end + int(opening.size()), typed,
+                 QStringLiteral("typing \"%1\" on a new line").arg(typed));
+        }
+    }
+
+    void type_inside_line()
+    {
+        const QString typed = pick_of(TYPED_LINES);
+        const int start = random_line_start();
+        const int position = pick(start, line_end(start));
+        type(position, typed,
+             QStringLiteral("typing \"%1\" into line %2").arg(typed).arg(line_of(position)));
+    }
+
+    void delete_range()
+    {
+        if (_text.isEmpty())
+            return type_new_line();
+        const int kind = pick(0, 3);
+        if (kind == 0) {
+            const int position = pick(0, int(_text.size()) - 1);
+            return replace(position, 1, {}, QStringLiteral("deleting one character"));
+        }
+        if (kind == 1) {
+            int start = pick(0, int(_text.size()) - 1);
+            int end = start;
+            while (start > 0 && _text[start - 1].isLetterOrNumber())
+                --start;
+            while (end < _text.size() && _text[end].isLetterOrNumber())
+                ++end;
+            return replace(start, std::max(1, end - start), {}, QStringLiteral("deleting a word"));
+        }
+        if (kind == 2) {
+            const std::vector<int> starts = line_starts();
+            const int first = pick(0, int(starts.size()) - 1);
+            const int last = std::min(int(starts.size()) - 1, first + pick(0, 4));
+            const int end
+                = last + 1 < int(starts.size()) ? starts[size_t(last + 1)] : int(_text.size());
+            return replace(starts[size_t(first)], end - starts[size_t(first)], {},
+                           QStringLiteral("deleting lines %1 to %2").arg(first + 1).arg(last + 1));
+        }
+        delete_top_level_block();
+    }
+
+    // A statement at column 0 with everything indented below it, up to the next line at column 0.
+    void delete_top_level_block()
+    {
+        const std::vector<int> starts = line_starts();
+        const int count = int(starts.size());
+        const int from = pick(0, count - 1);
+        for (int k = 0; k < count; ++k) {
+            const int index = (from + k) % count;
+            const int start = starts[size_t(index)];
+            if (start >= _text.size() || !_text[start].isLetter())
+                continue;
+            int next = index + 1;
+            while (next < count && starts[size_t(next)] < _text.size()
+                   && QStringLiteral(" \t\n").contains(_text[starts[size_t(next)]]))
+                ++next;
+            const int end = next < count ? starts[size_t(next)] : int(_text.size());
+            return replace(start, end - start, {},
+                           QStringLiteral("deleting the block at line %1 (%2 lines)")
+                               .arg(index + 1)
+                               .arg(next - index));
+        }
+        replace(0, int(_text.size()), {}, QStringLiteral("deleting everything (no block found)"));
+    }
+
+    // Backspace over a few characters, then type them again: the text comes back as it was.
+    void delete_and_retype()
+    {
+        if (_text.isEmpty())
+            return type_new_line();
+        const int end = pick(1, int(_text.size()));
+        const int count = pick(1, std::min(8, end));
+        const QString removed = _text.mid(end - count, count);
+        for (int i = 1; i <= count && _failure.isEmpty(); ++i)
+            replace(end - i, 1, {}, QStringLiteral("backspace %1 of %2").arg(i).arg(count));
+        if (_failure.isEmpty())
+            type(end - count, removed, QStringLiteral("typing \"%1\" again").arg(removed));
+    }
+
+    void undo()
+    {
+        const int back = pick(1, std::min(int(_history.size()), 30));
+        const QString earlier = _history[_history.size() - size_t(back)];
+        // The excerpt shows where the restored text begins to differ from the one it replaces.
+        int first_change = 0;
+        while (first_change < earlier.size() && first_change < _text.size()
+               && earlier[first_change] == _text[first_change])
+            ++first_change;
+        _text = earlier;
+        verify({QStringLiteral("undo back to the text of %1 checks ago").arg(back), first_change},
+               line_of(first_change));
+    }
+
+    void change_indentation()
+    {
+        const int start = random_line_start();
+        const QString indentation = indentation_at(start);
+        if (!indentation.isEmpty() && chance(50)) {
+            const int removed = chance(50) ? int(indentation.size()) : 1;
+            return replace(start, removed, {},
+                           QStringLiteral("removing %1 of the indentation of line %2")
+                               .arg(removed)
+                               .arg(line_of(start)));
+        }
+        const QString added = pick_of(QStringList {"    ", " ", "\t", "  "});
+        replace(start, 0, added,
+                QStringLiteral("indenting line %1 by \"%2\"").arg(line_of(start)).arg(added));
+    }
+
+    void join_lines()
+    {
+        const int start = random_line_start();
+        const int end = line_end(start);
+        if (end >= _text.size())
+            return replace(end, 0, QStringLiteral("\n"), QStringLiteral("Enter at the very end"));
+        replace(end, 1, {}, QStringLiteral("joining line %1 with the next").arg(line_of(end)));
+    }
+
+    void split_line()
+    {
+        const int start = random_line_start();
+        const int position = pick(start, line_end(start));
+        const QString inserted = u'\n' + (chance(50) ? indentation_at(start) : QString());
+        replace(position, 0, inserted,
+                QStringLiteral("splitting line %1 at column %2")
+                    .arg(line_of(position))
+                    .arg(position - start));
+    }
+
+    // The lines [first, last] as offsets: start and one past the final newline (or the end).
+    std::pair<int, int> random_block()
+    {
+        const std::vector<int> starts = line_starts();
+        const int first = pick(0, int(starts.size()) - 1);
+        const int last = std::min(int(starts.size()) - 1, first + pick(0, 12));
+        const int end
+            = last + 1 < int(starts.size()) ? starts[size_t(last + 1)] : int(_text.size());
+        return {starts[size_t(first)], end};
+    }
+
+    void duplicate_block()
+    {
+        const auto [start, end] = random_block();
+        QString block = _text.mid(start, end - start);
+        if (!block.endsWith(u'\n'))
+            block.prepend(u'\n');
+        replace(end, 0, block,
+                QStringLiteral("duplicating %1 lines after line %2")
+                    .arg(block.count(u'\n'))
+                    .arg(line_of(end)));
+    }
+
+    // Cut, then paste at another line: two checks, as the editor does them.
+    void move_block()
+    {
+        const auto [start, end] = random_block();
+        const QString block = _text.mid(start, end - start);
+        replace(start, end - start, {},
+                QStringLiteral("cutting %1 lines at line %2")
+                    .arg(block.count(u'\n'))
+                    .arg(line_of(start)));
+        if (!_failure.isEmpty())
+            return;
+        const int target = random_line_start();
+        replace(target, 0, block,
+                QStringLiteral("pasting the cut lines at line %1").arg(line_of(target)));
+    }
+
+    QString chunk_of_another_source()
+    {
+        const Source &other = sources()[size_t(pick(0, int(sources().size()) - 1))];
+        const QStringList lines = other.text.split(u'\n');
+        const int count = pick(5, chance(20) ? 600 : 150);
+        const int first = pick(0, std::max(0, int(lines.size()) - count));
+        return lines.mid(first, count).join(u'\n') + u'\n';
+    }
+
+    void paste_chunk()
+    {
+        const QString chunk = chunk_of_another_source();
+        const int target = random_line_start();
+        replace(target, 0, chunk,
+                QStringLiteral("pasting %1 lines of another file at line %2")
+                    .arg(chunk.count(u'\n'))
+                    .arg(line_of(target)));
+    }
+
+    void replace_whole_text()
+    {
+        const QString replacement = chance(50) ? _original : chunk_of_another_source();
+        replace(0, int(_text.size()), replacement, QStringLiteral("replacing the whole text"));
+    }
+
+    void empty_text() { replace(0, int(_text.size()), {}, QStringLiteral("emptying the text")); }
+
+    // The very start, before and after a byte-order mark, where the first run begins.
+    void edit_at_start()
+    {
+        const bool marked = _text.startsWith(QChar(0xFEFF));
+        const int kind = pick(0, 3);
+        if (kind == 0 && !marked)
+            return replace(0, 0, QString(QChar(0xFEFF)),
+                           QStringLiteral("adding a byte-order mark"));
+        if (kind == 0)
+            return replace(0, 1, {}, QStringLiteral("removing the byte-order mark"));
+        if (kind == 1 && _text.size() > (marked ? 1 : 0))
+            return replace(marked ? 1 : 0, 1, {},
+                           QStringLiteral("deleting the first character after the mark"));
+        // Typed after the mark, or before it, where it stops being a mark.
+        const int position = marked && kind != 2 ? 1 : 0;
+        const QString typed = pick_of(TYPED_LINES) + u'\n';
+        type(position, typed,
+             QStringLiteral("typing \"%1\" at the very start%2")
+                 .arg(typed,
+                      marked && position == 0 ? QStringLiteral(", before the mark") : QString()));
+    }
+
+    // The very end, with and without a final newline, where the last run ends.
+    void edit_at_end()
+    {
+        const int kind = pick(0, 2);
+        if (kind == 0 && _text.endsWith(u'\n'))
+            return replace(int(_text.size()) - 1, 1, {},
+                           QStringLiteral("removing the final newline"));
+        if (kind == 0)
+            return replace(int(_text.size()), 0, QStringLiteral("\n"),
+                           QStringLiteral("adding a final newline"));
+        const bool open_line = _text.isEmpty() || _text.endsWith(u'\n');
+        const QString typed = (open_line ? QString() : QStringLiteral("\n")) + pick_of(TYPED_LINES)
+            + (kind == 2 ? QStringLiteral("\n") : QString());
+        type(int(_text.size()), typed, QStringLiteral("typing \"%1\" at the very end").arg(typed));
+    }
+
+    void insert_odd_character()
+    {
+        const QString odd = pick_of(ODD_CHARACTERS);
+        const int position = pick(0, int(_text.size()));
+        replace(position, 0, odd,
+                QStringLiteral("inserting %1 at line %2").arg(visible(odd)).arg(line_of(position)));
+    }
+
+    // The same text again with the cursor elsewhere: the editor calls check, not check_again.
+    void move_cursor()
+    {
+        verify({QStringLiteral("cursor moved, text unchanged"), 0},
+               pick(1, int(_text.count(u'\n')) + 1));
+    }
+
+    // A user mends what they broke; without that the text would stay unparsed almost always, and
+    // the name spans and suggestions, worked out only for parsed text, would go untested.
+    void restore_last_parsed()
+    {
+        replace(0, int(_text.size()), _last_parsed,
+                QStringLiteral("undo back to the last text that parsed, %1 checks ago")
+                    .arg(_unparsed_steps));
+    }
+
+    // Two neighbouring letters of a name swapped: parsed text mostly stays parsed, and the names
+    // it defines and uses change.
+    void misspell_name()
+    {
+        const qsizetype found
+            = _text.isEmpty() ? -1 : _text.indexOf(NAME, pick(0, int(_text.size()) - 1));
+        if (found < 0)
+            return type_inside_line();
+        const int position
+            = int(found) + pick(0, int(NAME.match(_text, found).capturedLength()) - 2);
+        const QString swapped = QString(_text[position + 1]) + _text[position];
+        replace(position, 2, swapped,
+                QStringLiteral("swapping two letters of a name on line %1").arg(line_of(position)));
+    }
+
+    void edit_once()
+    {
+        if (_unparsed_steps > _patience) {
+            _patience = pick(1, 15);
+            return restore_last_parsed();
+        }
+        // A text grown far beyond its source makes every later step slow, and one whittled down
+        // to a few lines has few runs to cut: start over from the source, the shrunk one after a
+        // while, so that edits of a nearly empty text get their turn.
+        if (_text.size() > 2 * _original.size() + 20000)
+            return replace(0, int(_text.size()), _original,
+                           QStringLiteral("restoring the source after it grew"));
+        if (_text.size() < _original.size() / 4 && chance(10))
+            return replace(0, int(_text.size()), _original,
+                           QStringLiteral("restoring the source after it shrank"));
+        if (_unparsed_steps > _patience) {
+            _patience = pick(1, 15);
+            return restore_last_parsed();
+        }
+        // A text grown far beyond its source makes every later step slow: start over from it.
+        if (_text.size() > 2 * _original.size() + 20000)
+            return replace(0, int(_text.size()), _original,
+                           QStringLiteral("restoring the source after it grew"));
+        struct Weighted
+        {
+            int weight;
+            EditKind kind;
+        };
+        static const Weighted kinds[] = {
+            {6, &EditSession::type_new_line},
+            {4, &EditSession::type_inside_line},
+            {8, &EditSession::delete_range},
+            {2, &EditSession::delete_and_retype},
+            {6, &EditSession::undo},
+            {6, &EditSession::change_indentation},
+            {5, &EditSession::join_lines},
+            {5, &EditSession::split_line},
+            {3, &EditSession::duplicate_block},
+            {3, &EditSession::move_block},
+            {2, &EditSession::paste_chunk},
+            {1, &EditSession::replace_whole_text},
+            {1, &EditSession::empty_text},
+            {3, &EditSession::edit_at_start},
+            {3, &EditSession::edit_at_end},
+            {4, &EditSession::insert_odd_character},
+            {3, &EditSession::move_cursor},
+            {6, &EditSession::misspell_name},
+        };
+        int total = 0;
+        for (const Weighted &entry : kinds)
+            total += entry.weight;
+        int roll = pick(1, total);
+        for (const Weighted &entry : kinds) {
+            roll -= entry.weight;
+            if (roll <= 0)
+                return (this->*entry.kind)();
+        }
+    }
+
+    static constexpr size_t HISTORY_LIMIT = 60;
+
+    std::mt19937 _random;
+    QString _text;
+    const QString _original;
+    const int _budget;
+    int _steps = 0;
+    std::vector<QString> _history;
+    Checker _checker {CheckMode::Incremental};
+    QString _failure;
+    QString _last_parsed;
+    int _unparsed_steps = 0;
+    int _patience = 8;
+};
+
+CheckResult whole_check(const QString &text, int cursor_line)
+{
+    Checker checker(CheckMode::Whole);
+    return checker.check(text, cursor_line);
+}
+
+} // namespace
+
+class TestCheckIncremental : public QObject
+{
+    Q_OBJECT
+private slots:
+    void edits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+
+        for (const Source &source : sources()) {
+            const int lines = int(source.text.count(u'\n')) + 1;
+            // Every step checks the whole text twice, each check about linear in its length (and
+            // more where it does not parse): large files get fewer steps and one seed.
+            const int steps = lines > 1500 ? 150 : lines > 600 ? 800 : 1500;
+            const QList<quint32> seeds
+                = lines > 1500 ? QList<quint32> {11} : QList<quint32> {11, 29};
+            for (quint32 seed : seeds) {
+                QTest::addRow("%s seed %u", qPrintable(source.name), seed)
+                    << source.text << seed << steps;
+            }
+        }
+    }
+
+    void edits()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        QVERIFY2(!text.isEmpty(), "source not read");
+        EditSession session(text, seed, steps);
+        const QString failure = session.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(session.steps() >= steps);
+    }
+
+    // The comparison itself must see a difference in each field, or the runs above prove nothing.
+    void comparison_sees_differences_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("first_line");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("second_line");
+        QTest::addColumn<QStringList>("fields");
+
+        const QString program = "def f(a):\n    return a\n\nx = 1\nprint(x)\n";
+        QTest::newRow("name span") << program << 5 << QString(program).replace("print", "pritn")
+                                   << 5 << QStringList {"name_errors", "messages"};
+        QTest::newRow("keyword span")
+            << program << 5 << QString(program).replace("return a", "retrun a") << 5
+            << QStringList {"keyword_errors", "messages"};
+        QTest::newRow("syntax span, parsed, suggestions absent")
+            << program << 5 << QString(program).replace("(x)", "(x") << 5
+            << QStringList {"syntax_errors", "parsed", "messages",
+                            "suggestions: incremental present, whole absent"};
+        QTest::newRow("suggestions of another definition")
+            << program << 5 << QString(program).replace("x = 1", "y = 1") << 5
+            << QStringList {"suggestions differ"};
+        QTest::newRow("suggestions of another cursor line")
+            << program << 5 << program << 2 << QStringList {"suggestions differ"};
+    }
+
+    void comparison_sees_differences()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, first_line);
+        QFETCH(QString, second);
+        QFETCH(int, second_line);
+        QFETCH(QStringList, fields);
+        QVERIFY(
+            differences(whole_check(first, first_line), whole_check(first, first_line)).isEmpty());
+        const QString found
+            = differences(whole_check(first, first_line), whole_check(second, second_line));
+        for (const QString &field : fields)
+            QVERIFY2(found.contains(field), qPrintable(field + " not in:\n" + found));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckIncremental)
+#include "test_check_incremental.moc"

@@ -12,8 +12,13 @@
 #include "python/tokenizer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -137,6 +142,10 @@ constexpr int NAME_TABLE_LIMIT = 1 << 20;
 // both small.
 constexpr qsizetype MIN_CHUNK_SIZE = 4096;
 
+// A text at least this long is read on several threads when nothing of it is known yet.
+constexpr qsizetype PARALLEL_READ_SIZE = 8 * MIN_CHUNK_SIZE;
+constexpr size_t MAX_THREADS = 8;
+
 // A name token the name pass may report: not after ".", not a fixed word, not a keyword
 // argument's name. Whether the file defines it is known only once every chunk is read.
 struct NameCandidate
@@ -152,7 +161,8 @@ struct TreeName
     int depth; // in the chunk's tree, which has the depths of the whole tree
     int line; // within the chunk
     int start, end;
-    int id;
+    QStringView name; // into the chunk's tree
+    int id = -1;
 };
 
 // What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
@@ -175,6 +185,7 @@ struct Chunk
 
     python::ParseResult parsed; // the definitions point into its tree
     std::vector<const Node *> definitions; // in visiting order
+    std::vector<QStringView> defined_names; // as the tree gives them, until they are numbered
     std::vector<int> defined; // each defined name once
     std::vector<TreeName> tree_names; // in visiting order
 };
@@ -222,6 +233,81 @@ bool ends_in_decorator(const std::vector<Token> &tokens)
     return last_first && is_op(*last_first, u'@');
 }
 
+// Tokenizes a piece of the text read alone; the tokens stay in `tokenized`. Touches nothing
+// shared, so pieces can be read on several threads at once.
+std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &tokenized)
+{
+    auto chunk = std::make_unique<Chunk>();
+    tokenized = python::tokenize(source);
+    chunk->tokens_ok = tokenized.ok();
+    chunk->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
+        && !ends_in_decorator(tokenized.tokens);
+    chunk->token_error = tokenized.error;
+    chunk->source = std::move(source);
+    return chunk;
+}
+
+// Parses a chunk and walks its tree for what the passes need. Like tokenize_chunk it touches
+// nothing shared; the tree is walked here, on the thread that built it and while it is still in
+// that processor's cache.
+void parse_chunk(Chunk &chunk)
+{
+    chunk.parsed = python::parse(chunk.source);
+    if (!chunk.parsed.ok())
+        return;
+    // Breadth-first, as ast.walk visits.
+    std::vector<std::pair<const Node *, int>> nodes {{chunk.parsed.tree.root(), 0}};
+    for (size_t next = 0; next < nodes.size(); ++next) {
+        const auto [node, depth] = nodes[next];
+        for (const python::NodeList &list : node->fields) {
+            for (const Node *child : list) {
+                if (child)
+                    nodes.push_back({child, depth + 1});
+            }
+        }
+        if (is_definition(*node))
+            chunk.definitions.push_back(node);
+        if (node->kind == NodeKind::Name && node->ctx == python::Context::Load
+            && !chunk.parsed.tree.is_source_slice(node->name)) {
+            // A name that is the text of its token was judged by the token pass; only a name
+            // the interpreter normalised needs the tree.
+            chunk.tree_names.push_back(
+                {depth, node->line, node->column, node->end_column, node->name});
+        }
+        const QStringView name = defined_name(*node);
+        if (!name.isNull())
+            chunk.defined_names.push_back(name);
+    }
+}
+
+// Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
+void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
+{
+    const size_t threads = std::min<size_t>(
+        {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
+    std::atomic<size_t> next {0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto worker = [&] {
+        try {
+            for (size_t i; (i = next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_lock);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread &thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 struct Checker::State
@@ -249,8 +335,6 @@ struct Checker::State
     std::vector<int> defining_chunks; // per name, the chunks that define it
 
     // Work buffers; they keep their capacity.
-    std::vector<const Node *> nodes;
-    std::vector<int> depths;
     std::vector<char16_t> brackets;
     std::vector<unsigned> marks;
     unsigned mark_round = 0;
@@ -262,7 +346,7 @@ struct Checker::State
     void reset_names();
     void read(const QString &previous_text);
     void read_whole();
-    std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &tokenized);
+    qsizetype read_in_parallel(std::vector<std::unique_ptr<Chunk>> &fresh);
     void finish_chunk(Chunk &chunk, const std::vector<Token> &tokens);
     void count(const Chunk &chunk, int sign);
     void place_chunks();
@@ -303,19 +387,6 @@ unsigned Checker::State::next_mark_round()
         mark_round = 1;
     }
     return mark_round;
-}
-
-std::unique_ptr<Chunk> Checker::State::tokenize_chunk(QString source,
-                                                      python::TokenizeResult &tokenized)
-{
-    auto chunk = std::make_unique<Chunk>();
-    tokenized = python::tokenize(source);
-    chunk->tokens_ok = tokenized.ok();
-    chunk->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
-        && !ends_in_decorator(tokenized.tokens);
-    chunk->token_error = tokenized.error;
-    chunk->source = std::move(source);
-    return chunk;
 }
 
 // Reads what the passes need from the chunk's tokens and tree; the tokens are not kept.
@@ -378,47 +449,19 @@ void Checker::State::finish_chunk(Chunk &chunk, const std::vector<Token> &tokens
             chunk.reread_by_error_search = true;
     }
 
-    chunk.parsed = python::parse(chunk.source);
-    if (chunk.parsed.ok()) {
-        // Breadth-first, as ast.walk visits: each node is looked at while it is fresh in the
-        // cache.
-        const unsigned round = next_mark_round();
-        nodes.clear();
-        depths.clear();
-        nodes.push_back(chunk.parsed.tree.root());
-        depths.push_back(0);
-        for (size_t next = 0; next < nodes.size(); ++next) {
-            const Node *node = nodes[next];
-            const int depth = depths[next];
-            for (const python::NodeList &list : node->fields) {
-                for (const Node *child : list) {
-                    if (child) {
-                        nodes.push_back(child);
-                        depths.push_back(depth + 1);
-                    }
-                }
-            }
-            if (is_definition(*node))
-                chunk.definitions.push_back(node);
-            if (node->kind == NodeKind::Name && node->ctx == python::Context::Load
-                && !chunk.parsed.tree.is_source_slice(node->name)) {
-                // A name that is the text of its token was judged by the token pass; only a name
-                // the interpreter normalised needs the tree.
-                chunk.tree_names.push_back(
-                    {depth, node->line, node->column, node->end_column, names.intern(node->name)});
-            }
-            const QStringView name = defined_name(*node);
-            if (name.isNull())
-                continue;
-            const int id = names.intern(name);
-            if (size_t(id) >= marks.size())
-                marks.resize(size_t(names.size()), 0);
-            if (marks[size_t(id)] != round) {
-                marks[size_t(id)] = round;
-                chunk.defined.push_back(id);
-            }
+    const unsigned round = next_mark_round();
+    for (QStringView name : chunk.defined_names) {
+        const int id = names.intern(name);
+        if (size_t(id) >= marks.size())
+            marks.resize(size_t(names.size()), 0);
+        if (marks[size_t(id)] != round) {
+            marks[size_t(id)] = round;
+            chunk.defined.push_back(id);
         }
     }
+    chunk.defined_names = {};
+    for (TreeName &name : chunk.tree_names)
+        name.id = names.intern(name.name);
     count(chunk, 1);
 }
 
@@ -455,6 +498,7 @@ void Checker::State::read_whole()
     chunks.clear();
     python::TokenizeResult tokenized;
     chunks.push_back(tokenize_chunk(text, tokenized));
+    parse_chunk(*chunks.back());
     finish_chunk(*chunks.back(), tokenized.tokens);
     split = false;
     place_chunks();
@@ -520,6 +564,8 @@ void Checker::State::read(const QString &previous_text)
     size_t old_next = restart; // the next old chunk that may still be kept from the beginning
     size_t tail = chunks.size(); // the first old chunk kept at the end
     qsizetype pos = restart < old_starts.size() ? old_starts[restart] : 0;
+    if (!cut_before && size >= PARALLEL_READ_SIZE)
+        pos = read_in_parallel(fresh);
     std::vector<qsizetype> cuts; // the lines after `pos` where a chunk may begin
     while (pos < size || fresh.empty()) {
         if (!fresh.empty()) {
@@ -574,6 +620,7 @@ void Checker::State::read(const QString &previous_text)
             while (!fits(index))
                 ++index;
         }
+        parse_chunk(*chunk);
         finish_chunk(*chunk, tokenized.tokens);
         pos += chunk->source.size();
         fresh.push_back(std::move(chunk));
@@ -590,6 +637,43 @@ void Checker::State::read(const QString &previous_text)
         chunks.push_back(std::move(chunk));
     split = true;
     place_chunks();
+}
+
+// Reads a long text nothing of which is known yet: it is cut where a chunk may begin past every
+// MIN_CHUNK_SIZE characters, and the pieces are tokenized and parsed on several threads. The
+// chunks up to the first piece that does not end cleanly (a string or bracket runs on) go to
+// `fresh`; the return value is where they end, and the caller reads on from there.
+qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &fresh)
+{
+    const qsizetype size = text.size();
+    std::vector<qsizetype> bounds {0};
+    for (qsizetype pos = 0; pos < size;) {
+        qsizetype end = pos;
+        do
+            end = chunks::next_chunk_start(text, end);
+        while (end < size && end - pos < MIN_CHUNK_SIZE);
+        bounds.push_back(end);
+        pos = end;
+    }
+    struct Piece
+    {
+        std::unique_ptr<Chunk> chunk;
+        python::TokenizeResult tokenized;
+    };
+    std::vector<Piece> pieces(bounds.size() - 1);
+    run_in_parallel(pieces.size(), [&](size_t i) {
+        pieces[i].chunk
+            = tokenize_chunk(text.mid(bounds[i], bounds[i + 1] - bounds[i]), pieces[i].tokenized);
+        parse_chunk(*pieces[i].chunk);
+    });
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        // A piece after one that does not end cleanly was read from the wrong state.
+        if (i + 1 < pieces.size() && !pieces[i].chunk->clean)
+            return bounds[i];
+        finish_chunk(*pieces[i].chunk, pieces[i].tokenized.tokens);
+        fresh.push_back(std::move(pieces[i].chunk));
+    }
+    return size;
 }
 
 // The syntax error of a text some chunk of which does not parse. The parser stops at the first

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -161,8 +162,7 @@ struct TreeName
     int depth; // in the chunk's tree, which has the depths of the whole tree
     int line; // within the chunk
     int start, end;
-    QStringView name; // into the chunk's tree
-    int id = -1;
+    int id;
 };
 
 // What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
@@ -178,6 +178,10 @@ struct Chunk
     std::vector<int> name_ids; // the name of each NAME token
     QList<IssueSpan> keyword_spans;
     std::vector<NameCandidate> name_candidates;
+    // The names that begin a statement and are no fixed word, until judged.
+    std::vector<NameCandidate> statement_starts;
+    // The chunk's own numbers of its names, until finish_chunk maps them onto the checker's.
+    std::unique_ptr<NameTable> local_names;
     // Whether the parser's search for the place of a later mistake would read this chunk again
     // (see the parser's second pass): a name `match`, `print` or `exec` before an operand, a
     // lambda beside an f-string.
@@ -185,7 +189,6 @@ struct Chunk
 
     python::ParseResult parsed; // the definitions point into its tree
     std::vector<const Node *> definitions; // in visiting order
-    std::vector<QStringView> defined_names; // as the tree gives them, until they are numbered
     std::vector<int> defined; // each defined name once
     std::vector<TreeName> tree_names; // in visiting order
 };
@@ -247,14 +250,86 @@ std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &to
     return chunk;
 }
 
-// Parses a chunk and walks its tree for what the passes need. Like tokenize_chunk it touches
-// nothing shared; the tree is walked here, on the thread that built it and while it is still in
-// that processor's cache.
-void parse_chunk(Chunk &chunk)
+// A table holding the fixed words under the numbers every table gives them.
+std::unique_ptr<NameTable> table_of_fixed_words()
 {
+    auto table = std::make_unique<NameTable>();
+    for (const QString &word : PYTHON_KEYWORDS)
+        table->intern(word);
+    for (const QString &word : PYTHON_BUILTINS)
+        table->intern(word);
+    return table;
+}
+
+// Reads what the passes need from a chunk's tokens and tree, numbering its names in a table of
+// its own. Touches nothing shared, so chunks can be read on several threads at once; the tree is
+// walked on the thread that built it, while it is still in that processor's cache.
+void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
+{
+    chunk.line_breaks = chunks::count_line_breaks(chunk.source);
+    chunk.local_names = table_of_fixed_words();
+    NameTable &names = *chunk.local_names;
+    if (chunk.tokens_ok) {
+        // One walk over the tokens names them, finds the statement starts and the names the
+        // name pass may report.
+        bool statement_start = true;
+        bool line_start = true; // at the first token of a statement, as the parser sees it
+        bool has_lambda = false;
+        bool has_fstring = false;
+        std::vector<char16_t> brackets; // the open ones, innermost last
+        chunk.name_ids.reserve(tokens.size() / 2);
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token &token = tokens[i];
+            const bool at_line_start = line_start;
+            if (token.kind != TokenKind::NL && token.kind != TokenKind::Comment)
+                line_start = token.kind == TokenKind::Newline || token.kind == TokenKind::Indent
+                    || token.kind == TokenKind::Dedent || is_op(token, u';');
+            if (token.kind == TokenKind::Newline) {
+                statement_start = true;
+                continue;
+            }
+            if (token.kind == TokenKind::FStringStart)
+                has_fstring = true;
+            // F-string replacement fields open "{" as well.
+            if (token.kind == TokenKind::Op && token.text.size() == 1) {
+                const char16_t op = token.text[0].unicode();
+                if (op == u'(' || op == u'[' || op == u'{')
+                    brackets.push_back(op);
+                else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
+                    brackets.pop_back();
+                continue;
+            }
+            if (token.kind != TokenKind::Name)
+                continue;
+            const int id = names.intern(token.text);
+            chunk.name_ids.push_back(id);
+            if (token.text == u"match" && at_line_start)
+                chunk.reread_by_error_search = true;
+            else if (token.text == u"lambda")
+                has_lambda = true;
+            else if ((token.text == u"print" || token.text == u"exec") && i + 1 < tokens.size()
+                     && may_start_operand(tokens[i + 1]))
+                chunk.reread_by_error_search = true;
+            if (statement_start) {
+                statement_start = false;
+                if (!is_fixed_word(id))
+                    chunk.statement_starts.push_back(
+                        {token.line, token.column, token.end_column, id});
+            }
+            if (is_fixed_word(id) || (i > 0 && is_dot(tokens[i - 1])))
+                continue;
+            if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
+                continue;
+            chunk.name_candidates.push_back({token.line, token.column, token.end_column, id});
+        }
+        if (has_lambda && has_fstring)
+            chunk.reread_by_error_search = true;
+    }
+
     chunk.parsed = python::parse(chunk.source);
     if (!chunk.parsed.ok())
         return;
+    std::vector<char> defined(size_t(names.size()), 0);
     // Breadth-first, as ast.walk visits.
     std::vector<std::pair<const Node *, int>> nodes {{chunk.parsed.tree.root(), 0}};
     for (size_t next = 0; next < nodes.size(); ++next) {
@@ -272,11 +347,18 @@ void parse_chunk(Chunk &chunk)
             // A name that is the text of its token was judged by the token pass; only a name
             // the interpreter normalised needs the tree.
             chunk.tree_names.push_back(
-                {depth, node->line, node->column, node->end_column, node->name});
+                {depth, node->line, node->column, node->end_column, names.intern(node->name)});
         }
         const QStringView name = defined_name(*node);
-        if (!name.isNull())
-            chunk.defined_names.push_back(name);
+        if (name.isNull())
+            continue;
+        const int id = names.intern(name);
+        if (size_t(id) >= defined.size())
+            defined.resize(size_t(names.size()), 0);
+        if (!defined[size_t(id)]) {
+            defined[size_t(id)] = 1;
+            chunk.defined.push_back(id);
+        }
     }
 }
 
@@ -335,7 +417,6 @@ struct Checker::State
     std::vector<int> defining_chunks; // per name, the chunks that define it
 
     // Work buffers; they keep their capacity.
-    std::vector<char16_t> brackets;
     std::vector<unsigned> marks;
     unsigned mark_round = 0;
 
@@ -347,7 +428,7 @@ struct Checker::State
     void read(const QString &previous_text);
     void read_whole();
     qsizetype read_in_parallel(std::vector<std::unique_ptr<Chunk>> &fresh);
-    void finish_chunk(Chunk &chunk, const std::vector<Token> &tokens);
+    void finish_chunk(Chunk &chunk);
     void count(const Chunk &chunk, int sign);
     void place_chunks();
     void combine();
@@ -389,79 +470,28 @@ unsigned Checker::State::next_mark_round()
     return mark_round;
 }
 
-// Reads what the passes need from the chunk's tokens and tree; the tokens are not kept.
-void Checker::State::finish_chunk(Chunk &chunk, const std::vector<Token> &tokens)
+// Gives the names the chunk numbered on its own their numbers in the checker's table, judges its
+// statement starts and adds the chunk to the sums.
+void Checker::State::finish_chunk(Chunk &chunk)
 {
-    chunk.line_breaks = chunks::count_line_breaks(chunk.source);
-    if (chunk.tokens_ok) {
-        // One walk over the tokens names them, looks at statement starts and finds the names
-        // the name pass may report.
-        bool statement_start = true;
-        bool line_start = true; // at the first token of a statement, as the parser sees it
-        bool has_lambda = false;
-        bool has_fstring = false;
-        brackets.clear();
-        chunk.name_ids.reserve(tokens.size() / 2);
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            const Token &token = tokens[i];
-            const bool at_line_start = line_start;
-            if (token.kind != TokenKind::NL && token.kind != TokenKind::Comment)
-                line_start = token.kind == TokenKind::Newline || token.kind == TokenKind::Indent
-                    || token.kind == TokenKind::Dedent || is_op(token, u';');
-            if (token.kind == TokenKind::Newline) {
-                statement_start = true;
-                continue;
-            }
-            if (token.kind == TokenKind::FStringStart)
-                has_fstring = true;
-            // The open brackets, innermost last; f-string replacement fields open "{" as well.
-            if (token.kind == TokenKind::Op && token.text.size() == 1) {
-                const char16_t op = token.text[0].unicode();
-                if (op == u'(' || op == u'[' || op == u'{')
-                    brackets.push_back(op);
-                else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
-                    brackets.pop_back();
-                continue;
-            }
-            if (token.kind != TokenKind::Name)
-                continue;
-            const int id = names.intern(token.text);
-            chunk.name_ids.push_back(id);
-            if (token.text == u"match" && at_line_start)
-                chunk.reread_by_error_search = true;
-            else if (token.text == u"lambda")
-                has_lambda = true;
-            else if ((token.text == u"print" || token.text == u"exec") && i + 1 < tokens.size()
-                     && may_start_operand(tokens[i + 1]))
-                chunk.reread_by_error_search = true;
-            if (statement_start) {
-                statement_start = false;
-                if (!is_fixed_word(id) && close_to_keyword.has_match(names, id))
-                    chunk.keyword_spans.append({token.line, token.column, token.end_column});
-            }
-            if (is_fixed_word(id) || (i > 0 && is_dot(tokens[i - 1])))
-                continue;
-            if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
-                continue;
-            chunk.name_candidates.push_back({token.line, token.column, token.end_column, id});
-        }
-        if (has_lambda && has_fstring)
-            chunk.reread_by_error_search = true;
-    }
-
-    const unsigned round = next_mark_round();
-    for (QStringView name : chunk.defined_names) {
-        const int id = names.intern(name);
-        if (size_t(id) >= marks.size())
-            marks.resize(size_t(names.size()), 0);
-        if (marks[size_t(id)] != round) {
-            marks[size_t(id)] = round;
-            chunk.defined.push_back(id);
-        }
-    }
-    chunk.defined_names = {};
+    const NameTable &local = *chunk.local_names;
+    std::vector<int> number(size_t(local.size()));
+    for (int id = 0; id < local.size(); ++id)
+        number[size_t(id)] = id < builtin_end() ? id : names.intern(local.name(id));
+    for (int &id : chunk.name_ids)
+        id = number[size_t(id)];
+    for (NameCandidate &name : chunk.name_candidates)
+        name.id = number[size_t(name.id)];
+    for (int &id : chunk.defined)
+        id = number[size_t(id)];
     for (TreeName &name : chunk.tree_names)
-        name.id = names.intern(name.name);
+        name.id = number[size_t(name.id)];
+    for (const NameCandidate &start : chunk.statement_starts) {
+        if (close_to_keyword.has_match(names, number[size_t(start.id)]))
+            chunk.keyword_spans.append({start.line, start.start, start.end});
+    }
+    chunk.statement_starts = {};
+    chunk.local_names.reset();
     count(chunk, 1);
 }
 
@@ -498,8 +528,8 @@ void Checker::State::read_whole()
     chunks.clear();
     python::TokenizeResult tokenized;
     chunks.push_back(tokenize_chunk(text, tokenized));
-    parse_chunk(*chunks.back());
-    finish_chunk(*chunks.back(), tokenized.tokens);
+    read_chunk(*chunks.back(), tokenized.tokens);
+    finish_chunk(*chunks.back());
     split = false;
     place_chunks();
 }
@@ -620,8 +650,8 @@ void Checker::State::read(const QString &previous_text)
             while (!fits(index))
                 ++index;
         }
-        parse_chunk(*chunk);
-        finish_chunk(*chunk, tokenized.tokens);
+        read_chunk(*chunk, tokenized.tokens);
+        finish_chunk(*chunk);
         pos += chunk->source.size();
         fresh.push_back(std::move(chunk));
     }
@@ -661,16 +691,23 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         python::TokenizeResult tokenized;
     };
     std::vector<Piece> pieces(bounds.size() - 1);
-    run_in_parallel(pieces.size(), [&](size_t i) {
+    // Longest first, so that no long piece is left to the end.
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&bounds](size_t a, size_t b) {
+        return bounds[a + 1] - bounds[a] > bounds[b + 1] - bounds[b];
+    });
+    run_in_parallel(pieces.size(), [&](size_t k) {
+        const size_t i = order[k];
         pieces[i].chunk
             = tokenize_chunk(text.mid(bounds[i], bounds[i + 1] - bounds[i]), pieces[i].tokenized);
-        parse_chunk(*pieces[i].chunk);
+        read_chunk(*pieces[i].chunk, pieces[i].tokenized.tokens);
     });
     for (size_t i = 0; i < pieces.size(); ++i) {
         // A piece after one that does not end cleanly was read from the wrong state.
         if (i + 1 < pieces.size() && !pieces[i].chunk->clean)
             return bounds[i];
-        finish_chunk(*pieces[i].chunk, pieces[i].tokenized.tokens);
+        finish_chunk(*pieces[i].chunk);
         fresh.push_back(std::move(pieces[i].chunk));
     }
     return size;

@@ -103,7 +103,13 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
 QString CodeEditor::exact_text() const
 {
     QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // Every block break is a U+2029 here; a plain loop over the units is several times faster
+    // than QString::replace on a long text.
+    for (char16_t *unit = reinterpret_cast<char16_t *>(text.data()), *end = unit + text.size();
+         unit != end; ++unit) {
+        if (*unit == char16_t(QChar::ParagraphSeparator))
+            *unit = u'\n';
+    }
     KeptBreaks::restore(document(), text);
     return text;
 }
@@ -167,6 +173,8 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
 
 void CodeEditor::_highlight_current_line()
 {
+    if (_replacing_text)
+        return;
     QList<QTextEdit::ExtraSelection> selections;
 
     QTextEdit::ExtraSelection current;

@@ -92,6 +92,8 @@ private:
     // a long document costs more than checking it from the cache).
     quint64 _text_changes = 0;
     quint64 _text_changes_checked = 0;
+    // Set while set_exact_text() replaces the document's text.
+    bool _replacing_text = false;
     int _characters_checked = -1;
 
     LineNumberArea *_line_number_area = nullptr;

@@ -46,7 +46,7 @@ void CodeEditor::_check_errors()
         _highlight_current_line();
         return;
     }
-    if (result.suggestions)
+    if (result.suggestions && _completion_model->stringList() != *result.suggestions)
         _completion_model->setStringList(*result.suggestions);
     _highlight_current_line();
 

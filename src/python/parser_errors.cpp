@@ -179,6 +179,10 @@ void Parser::invalid_legacy_expression(int start)
     Speculation s(*this);
     try {
         _pos = start + 1;
+        // Most names are followed by something no expression begins with ("." or "="); reading
+        // one there would only fail, and a failure unwinds the whole descent into an atom.
+        if (!can_start_expression())
+            return;
         Node *b = star_expressions();
         QStringView name = text_of(first);
         if (name == u"print" || name == u"exec")
@@ -630,6 +634,9 @@ void Parser::raise_token_starting_from(int index, const QString &message)
 
 bool Parser::spec_param(bool lambda, Node **out)
 {
+    // A parameter begins with its name.
+    if (!at_name())
+        return false;
     return attempt([&] {
         Node *p = param(lambda, false);
         if (out)
@@ -639,6 +646,8 @@ bool Parser::spec_param(bool lambda, Node **out)
 
 bool Parser::spec_default()
 {
+    if (!at(Tok::EQUAL))
+        return false;
     return attempt([&] {
         if (_diag && at(Tok::EQUAL) && (type_at(1) == Tok::RPAR || type_at(1) == Tok::COMMA))
             raise_token(_pos, QStringLiteral("expected default value expression"));
@@ -657,34 +666,28 @@ bool Parser::spec_param_end(Tok closing)
 
 bool Parser::spec_param_no_default(bool lambda, Tok closing, Node **out)
 {
-    return attempt([&] {
-        if (!spec_param(lambda, out) || !spec_param_end(closing))
-            fail();
-    });
+    return attempt_test([&] { return spec_param(lambda, out) && spec_param_end(closing); });
 }
 
 bool Parser::spec_param_with_default(bool lambda, Tok closing)
 {
-    return attempt([&] {
-        if (!spec_param(lambda, nullptr) || !spec_default() || !spec_param_end(closing))
-            fail();
-    });
+    return attempt_test(
+        [&] { return spec_param(lambda, nullptr) && spec_default() && spec_param_end(closing); });
 }
 
 bool Parser::spec_param_maybe_default(bool lambda, Tok closing)
 {
-    return attempt([&] {
+    return attempt_test([&] {
         if (!spec_param(lambda, nullptr))
-            fail();
+            return false;
         spec_default();
-        if (!spec_param_end(closing))
-            fail();
+        return spec_param_end(closing);
     });
 }
 
 bool Parser::spec_slash(bool lambda, Tok closing, bool with_default)
 {
-    return attempt([&] {
+    return attempt_test([&] {
         int no_default = 0;
         while (spec_param_no_default(lambda, closing, nullptr))
             ++no_default;
@@ -693,13 +696,11 @@ bool Parser::spec_slash(bool lambda, Tok closing, bool with_default)
             while (spec_param_with_default(lambda, closing))
                 ++with;
             if (with == 0)
-                fail();
+                return false;
         } else if (no_default == 0) {
-            fail();
+            return false;
         }
-        expect(Tok::SLASH);
-        if (!spec_param_end(closing))
-            fail();
+        return accept(Tok::SLASH) && spec_param_end(closing);
     });
 }
 

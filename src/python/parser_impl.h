@@ -129,6 +129,21 @@ private:
             return false;
         }
     }
+    // Like attempt() for an alternative that also fails by returning false: a failure found
+    // without throwing spares the unwinding, which the second pass would otherwise pay for
+    // every parameter it reads.
+    template<class F> bool attempt_test(F &&alternative)
+    {
+        int pos = _pos;
+        size_t scratch = _scratch.size();
+        try {
+            if (alternative())
+                return true;
+        } catch (const Fail &) { }
+        _pos = pos;
+        _scratch.resize(scratch);
+        return false;
+    }
     QStringView text_of(const LexToken &t) const
     {
         return QStringView(_text + t.start, t.end - t.start);

@@ -326,7 +326,9 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
             chunk.reread_by_error_search = true;
     }
 
-    chunk.parsed = python::parse(chunk.source);
+    // Whether the chunk parses is all it needs to know: where a mistake lies is looked for
+    // later, over the chunks around it.
+    chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly);
     if (!chunk.parsed.ok())
         return;
     std::vector<char> defined(size_t(names.size()), 0);
@@ -738,21 +740,16 @@ void Checker::State::locate_syntax_error()
             break;
         }
     }
-    python::ParseResult reread;
-    const python::ParseResult *parsed = &chunks[0]->parsed;
-    if (chunks.size() > 1) {
-        const qsizetype end = until < chunks.size() ? starts[until] : text.size();
-        reread = python::parse(
-            from == 0 && end == text.size() ? text : text.mid(starts[from], end - starts[from]));
-        parsed = &reread;
-    }
-    if (parsed->ok()) {
+    const qsizetype end = until < chunks.size() ? starts[until] : text.size();
+    const python::ParseResult reread = python::parse(
+        from == 0 && end == text.size() ? text : text.mid(starts[from], end - starts[from]));
+    if (reread.ok()) {
         // The chunks disagree with the whole text: read it as one piece instead.
         read_whole();
         combine();
         return;
     }
-    const python::SyntaxError &error = *parsed->error;
+    const python::SyntaxError &error = *reread.error;
     if (error.line && error.offset)
         result.syntax_errors.append(
             {*error.line + first_lines[from], *error.offset, error.end_offset});

@@ -596,7 +596,7 @@ int Parser::second_pass_start(int failed_statement)
     return failed_statement;
 }
 
-Node *Parser::run()
+Node *Parser::run(bool locate_errors)
 {
     char base = 0;
     _stack_base = reinterpret_cast<uintptr_t>(&base);
@@ -610,6 +610,8 @@ Node *Parser::run()
         if (_tokenizer_raised || _overflowed)
             return nullptr;
     }
+    if (!locate_errors)
+        return nullptr;
     const int last_token_index = std::max(_fill - 1, 0);
     // Some rules of a statement look at what follows it (an `except` after `except*`
     // handlers), so the statement before the failing one is read again too.
@@ -657,7 +659,7 @@ const Node *too_deep(const Node *root)
 
 } // namespace
 
-ParseResult parse(const QString &source)
+ParseResult parse(const QString &source, ErrorDetail detail)
 {
     ParseResult result;
     auto &storage = TreeBuilder::storage(result.tree);
@@ -671,7 +673,7 @@ ParseResult parse(const QString &source)
         return result;
     }
     detail::Parser parser(source, *storage);
-    Node *root = parser.run();
+    Node *root = parser.run(detail == ErrorDetail::Located);
     if (!root) {
         const detail::RaisedError &raised = parser.error();
         SyntaxError error;

@@ -42,7 +42,16 @@ struct ParseResult
     bool ok() const { return !error.has_value(); }
 };
 
+// How much a rejected text's error tells.
+enum class ErrorDetail {
+    // The interpreter's message and position (a second, slower pass finds them).
+    Located,
+    // Only that the text is rejected: the error's message and position are whatever the first
+    // pass stopped at. For callers that need the verdict alone.
+    VerdictOnly,
+};
+
 // Parses a whole module. Never throws.
-ParseResult parse(const QString &source);
+ParseResult parse(const QString &source, ErrorDetail detail = ErrorDetail::Located);
 
 } // namespace python

@@ -45,7 +45,9 @@ class Parser
 public:
     Parser(const QString &source, TreeBuilder::Storage &storage);
     // The Module node, or nullptr with error() set.
-    Node *run();
+    // Parses the text. With `locate_errors` false a rejected text ends after the first pass,
+    // without the second pass that finds the interpreter's message and position.
+    Node *run(bool locate_errors = true);
     const RaisedError &error() const { return _error; }
     int token_count() const { return int(_tokens.size()); }
 

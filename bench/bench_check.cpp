@@ -154,6 +154,30 @@ int main(int argc, char **argv)
         }
     }
 
+    // One character typed and taken back at 100 places spread over the file: the typical cost,
+    // and the worst, of a keystroke that leaves the text readable.
+    std::vector<double> spread;
+    {
+        analysis::Checker typist;
+        typist.check(text, 1);
+        const int lines = int(text.count(u'\n'));
+        qsizetype at = 0;
+        int line = 1;
+        for (int place = 0; place < 100; ++place) {
+            const int target = 1 + place * lines / 100;
+            for (; line < target; ++line)
+                at = text.indexOf(u'\n', at) + 1;
+            const QString typed = QString(text).insert(at, u'#');
+            for (const QString *state : {&typed, &text}) {
+                QElapsedTimer timer;
+                timer.start();
+                typist.check(*state, line);
+                spread.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::sort(spread.begin(), spread.end());
+    }
+
     // One typed character in a real editor: the check of the text change, then the title
     // update's check and the messages, as the window runs them.
     CodeEditor editor;
@@ -186,6 +210,9 @@ int main(int argc, char **argv)
         std::printf("    %-36s whole text %8.3f ms, changed chunks %7.3f ms (%.0fx)\n",
                     typings[t].label, whole_mode[t], incremental_mode[t],
                     whole_mode[t] / incremental_mode[t]);
+    std::printf("  typing at 100 places over the file: median %.3f ms, 90th percentile %.3f ms,"
+                " slowest %.3f ms\n",
+                spread[spread.size() / 2], spread[spread.size() * 9 / 10], spread.back());
     std::printf("  editor: keystroke + title    %9.3f ms\n", keystroke);
     std::printf("  editor: title update only    %9.3f ms\n", title_update);
     std::printf("  editor: reading its text     %9.3f ms\n", read_text);

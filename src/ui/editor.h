@@ -34,6 +34,11 @@ public:
     // and keeps the characters the document can hold only as block breaks (U+2029, U+FDD0,
     // U+FDD1) for exact_text(). Opening a file and restoring a snapshot use it.
     void set_exact_text(const QString &text);
+    // QPlainTextEdit::setPlainText, holding the highlight back while Qt clears the document:
+    // Qt sends signals between the steps of a clear, and a cursor made or dropped then (the
+    // underlines and the current-line highlight are cursors) stays behind in the document's list
+    // of cursors and is written to after it was freed.
+    void setPlainText(const QString &text);
 
     // --- Gutter (editor.cpp) ---
     int line_number_area_width() const;
@@ -92,7 +97,7 @@ private:
     // a long document costs more than checking it from the cache).
     quint64 _text_changes = 0;
     quint64 _text_changes_checked = 0;
-    // Set while set_exact_text() replaces the document's text.
+    // Set while setPlainText() replaces the document's text.
     bool _replacing_text = false;
     int _characters_checked = -1;
 

@@ -38,17 +38,23 @@ void CodeEditor::_check_errors()
         = unchanged ? _checker.check_again(cursor_line) : _checker.check(exact_text(), cursor_line);
     _text_changes_checked = _text_changes;
     _characters_checked = characters;
+    // With the text and the spans as they were, the underlines drawn last time still stand (a
+    // cursor move redraws the current line by itself).
+    const bool same_spans = unchanged && _syntax_errors == result.syntax_errors
+        && _keyword_errors == result.keyword_errors && _name_errors == result.name_errors;
     _syntax_errors = result.syntax_errors;
     _keyword_errors = result.keyword_errors;
     _name_errors = result.name_errors;
     if (!result.parsed) {
         // A text that does not parse keeps the suggestions and the announced total it had.
-        _highlight_current_line();
+        if (!same_spans)
+            _highlight_current_line();
         return;
     }
     if (result.suggestions && _completion_model->stringList() != *result.suggestions)
         _completion_model->setStringList(*result.suggestions);
-    _highlight_current_line();
+    if (!same_spans)
+        _highlight_current_line();
 
     try {
         const int total = result.total();

@@ -68,14 +68,15 @@ void KeptBreaks::_on_contents_change(int position, int removed, int added)
 
 void CodeEditor::set_exact_text(const QString &text)
 {
-    {
-        // Qt clears a document in steps and sends signals in between; a cursor made or dropped
-        // then (the underlines and the current-line highlight are cursors) stays behind in the
-        // document's list of cursors and is written to after it was freed. The highlight waits
-        // until the new text stands.
-        const QScopedValueRollback<bool> replacing(_replacing_text, true);
-        setPlainText(text);
-    }
+    setPlainText(text);
     KeptBreaks::remember(document(), text);
+}
+
+void CodeEditor::setPlainText(const QString &text)
+{
+    {
+        const QScopedValueRollback<bool> replacing(_replacing_text, true);
+        QPlainTextEdit::setPlainText(text);
+    }
     _highlight_current_line();
 }

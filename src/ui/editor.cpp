@@ -103,13 +103,20 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
 QString CodeEditor::exact_text() const
 {
     QString text = document()->toRawText();
-    // Every block break is a U+2029 here; a plain loop over the units is several times faster
-    // than QString::replace on a long text.
-    for (char16_t *unit = reinterpret_cast<char16_t *>(text.data()), *end = unit + text.size();
-         unit != end; ++unit) {
-        if (*unit == char16_t(QChar::ParagraphSeparator))
-            *unit = u'\n';
+    // Every block break is a U+2029 here. Groups of a fixed eight units with a store in every
+    // case let the compiler use vector instructions: several times faster than QString::replace
+    // on a long text.
+    char16_t *units = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype size = text.size();
+    const auto to_newline
+        = [](char16_t c) { return c == char16_t(QChar::ParagraphSeparator) ? u'\n' : c; };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        for (int k = 0; k < 8; ++k)
+            units[i + k] = to_newline(units[i + k]);
     }
+    for (; i < size; ++i)
+        units[i] = to_newline(units[i]);
     KeptBreaks::restore(document(), text);
     return text;
 }

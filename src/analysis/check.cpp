@@ -251,13 +251,13 @@ std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &to
 }
 
 // A table holding the fixed words under the numbers every table gives them.
-std::unique_ptr<NameTable> table_of_fixed_words()
+NameTable table_of_fixed_words()
 {
-    auto table = std::make_unique<NameTable>();
+    NameTable table;
     for (const QString &word : PYTHON_KEYWORDS)
-        table->intern(word);
+        table.intern(word);
     for (const QString &word : PYTHON_BUILTINS)
-        table->intern(word);
+        table.intern(word);
     return table;
 }
 
@@ -267,7 +267,7 @@ std::unique_ptr<NameTable> table_of_fixed_words()
 void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
 {
     chunk.line_breaks = chunks::count_line_breaks(chunk.source);
-    chunk.local_names = table_of_fixed_words();
+    chunk.local_names = std::make_unique<NameTable>(table_of_fixed_words());
     NameTable &names = *chunk.local_names;
     if (chunk.tokens_ok) {
         // One walk over the tokens names them, finds the statement starts and the names the
@@ -418,10 +418,6 @@ struct Checker::State
     std::vector<int> uses; // NAME tokens per name
     std::vector<int> defining_chunks; // per name, the chunks that define it
 
-    // Work buffers; they keep their capacity.
-    std::vector<unsigned> marks;
-    unsigned mark_round = 0;
-
     CheckResult result;
     bool ranked = false;
     const Node *ranked_scope = nullptr;
@@ -441,35 +437,19 @@ struct Checker::State
         return is_fixed_word(id)
             || (size_t(id) < defining_chunks.size() && defining_chunks[size_t(id)] > 0);
     }
-    unsigned next_mark_round();
     void rank(int cursor_line);
 };
 
 void Checker::State::reset_names()
 {
-    names = NameTable();
+    names = table_of_fixed_words();
     close_to_keyword.clear();
     close_to_builtin.clear();
-    for (const QString &word : PYTHON_KEYWORDS)
-        names.intern(word);
-    for (const QString &word : PYTHON_BUILTINS)
-        names.intern(word);
     chunks.clear();
     starts.clear();
     first_lines.clear();
     uses.clear();
     defining_chunks.clear();
-    marks.clear();
-}
-
-unsigned Checker::State::next_mark_round()
-{
-    marks.resize(size_t(names.size()), 0);
-    if (++mark_round == 0) {
-        std::fill(marks.begin(), marks.end(), 0);
-        mark_round = 1;
-    }
-    return mark_round;
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges its
@@ -848,11 +828,11 @@ void Checker::State::rank(int cursor_line)
 
     std::vector<int> defined;
     try {
-        const unsigned round = next_mark_round();
+        std::vector<char> seen(size_t(names.size()), 0);
         for (const auto &chunk : chunks) {
             for (int id : chunk->defined) {
-                if (marks[size_t(id)] != round) {
-                    marks[size_t(id)] = round;
+                if (!seen[size_t(id)]) {
+                    seen[size_t(id)] = 1;
                     defined.push_back(id);
                 }
             }

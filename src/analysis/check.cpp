@@ -623,6 +623,8 @@ void Checker::State::read(const QString &previous_text)
         for (;;) {
             const qsizetype end = cut(index);
             const qsizetype last_line = index == 0 ? pos : cut(index - 1);
+            // A decorator just before the cut binds the statement after it: that cut cannot
+            // hold, and tokenizing would only find out at a cost.
             if (end >= size || !chunks::is_decorator_line(text, last_line)) {
                 chunk = tokenize_chunk(text.mid(pos, end - pos), tokenized);
                 if (end >= size || chunk->clean)

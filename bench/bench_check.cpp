@@ -8,7 +8,7 @@
 #include "analysis/check.h"
 #include "python/parser.h"
 #include "python/tokenizer.h"
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
 #include <QApplication>
 #include <QDir>

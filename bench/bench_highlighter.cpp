@@ -3,8 +3,8 @@
 //
 //   bench_highlighter [file.py]
 
-#include "ui/highlighter.h"
-#include "ui/highlighter_reference.h"
+#include "ui/editor/highlighter.h"
+#include "ui/editor/highlighter_reference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

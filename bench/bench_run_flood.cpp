@@ -6,9 +6,9 @@
 //   bench_run_flood [lines]
 
 #include "core/runner.h"
-#include "ui/editor.h"
-#include "ui/inline_output.h"
-#include "ui/main_window.h"
+#include "ui/editor/editor.h"
+#include "ui/output/inline_output.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 //
 //   bench_search [file.py]
 
-#include "ui/editor.h"
-#include "ui/main_window.h"
+#include "ui/editor/editor.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

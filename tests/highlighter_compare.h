@@ -3,8 +3,8 @@
 // Colours text in a document with the fast highlighter and with the literal rule table, and
 // describes the first line on which the two disagree.
 
-#include "ui/highlighter.h"
-#include "ui/highlighter_reference.h"
+#include "ui/editor/highlighter.h"
+#include "ui/editor/highlighter_reference.h"
 
 #include <QColor>
 #include <QFont>

@@ -7,8 +7,8 @@
 // restored.
 
 #include "core/file_manager.h"
-#include "ui/editor.h"
-#include "ui/main_window.h"
+#include "ui/editor/editor.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "analysis/editor_text.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
-#include "ui/editor.h"
-#include "ui/main_window.h"
+#include "ui/editor/editor.h"
+#include "ui/window/main_window.h"
 
 #include <QFile>
 #include <QLabel>

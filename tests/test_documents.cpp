@@ -2,9 +2,9 @@
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
-#include "ui/editor.h"
-#include "ui/inline_output.h"
-#include "ui/main_window.h"
+#include "ui/editor/editor.h"
+#include "ui/output/inline_output.h"
+#include "ui/window/main_window.h"
 
 #include <QDir>
 #include <QFile>

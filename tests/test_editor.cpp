@@ -1,4 +1,4 @@
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,5 +1,5 @@
 #include "test_explorer_support.h"
-#include "ui/explorer.h"
+#include "ui/explorer/explorer.h"
 
 #include <QFileSystemModel>
 #include <QImage>

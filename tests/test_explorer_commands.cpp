@@ -1,6 +1,6 @@
 #include "test_explorer_support.h"
-#include "ui/explorer.h"
-#include "ui/explorer_commands.h"
+#include "ui/explorer/explorer.h"
+#include "ui/explorer/explorer_commands.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "support/scripted_dialogs.h"
 #include "test_explorer_support.h"
-#include "ui/explorer.h"
+#include "ui/explorer/explorer.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/explorer.h"
+#include "ui/explorer/explorer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
-#include "ui/explorer.h"
-#include "ui/inline_output.h"
-#include "ui/main_window.h"
-#include "ui/terminal.h"
+#include "ui/explorer/explorer.h"
+#include "ui/output/inline_output.h"
+#include "ui/window/main_window.h"
+#include "ui/output/terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
-#include "ui/editor.h"
-#include "ui/main_window.h"
+#include "ui/editor/editor.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,5 +1,5 @@
-#include "ui/inline_output.h"
-#include "ui/terminal.h"
+#include "ui/output/inline_output.h"
+#include "ui/output/terminal.h"
 
 #include "support/temp_home.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs.h"
+#include "app/dialogs.h"
 
 #include <QList>
 #include <QStringList>

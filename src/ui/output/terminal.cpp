@@ -1,8 +1,8 @@
-#include "ui/terminal.h"
+#include "ui/output/terminal.h"
 
 #include "core/error_pattern.h"
 #include "ui/glyph_button.h"
-#include "ui/inline_output.h"
+#include "ui/output/inline_output.h"
 
 #include <QDir>
 #include <QFileInfo>

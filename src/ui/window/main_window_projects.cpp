@@ -1,11 +1,11 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include "core/file_manager.h"
 #include "core/json_text.h"
-#include "ui/dialogs.h"
-#include "ui/editor.h"
-#include "ui/explorer.h"
-#include "ui/terminal.h"
+#include "app/dialogs.h"
+#include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
+#include "ui/output/terminal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
 #include "analysis/word_lists.h"
 #include "python/closest_match.h"

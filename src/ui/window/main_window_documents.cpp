@@ -1,9 +1,9 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include "core/file_manager.h"
-#include "ui/dialogs.h"
-#include "ui/editor.h"
-#include "ui/explorer.h"
+#include "app/dialogs.h"
+#include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
 
 #include <QDir>
 #include <QFile>

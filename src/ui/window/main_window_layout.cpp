@@ -1,8 +1,8 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
-#include "ui/editor.h"
-#include "ui/explorer.h"
-#include "ui/terminal.h"
+#include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
+#include "ui/output/terminal.h"
 
 #include <QPushButton>
 #include <QSplitter>

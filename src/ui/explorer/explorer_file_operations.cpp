@@ -1,6 +1,6 @@
-#include "ui/dialogs.h"
-#include "ui/explorer.h"
-#include "ui/explorer_disk.h"
+#include "app/dialogs.h"
+#include "ui/explorer/explorer.h"
+#include "core/explorer_disk.h"
 
 #include <QApplication>
 #include <QClipboard>

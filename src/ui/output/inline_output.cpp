@@ -1,4 +1,4 @@
-#include "ui/inline_output.h"
+#include "ui/output/inline_output.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>

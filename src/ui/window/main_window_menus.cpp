@@ -1,7 +1,7 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
-#include "ui/editor.h"
-#include "ui/explorer.h"
+#include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
 
 #include <QAction>
 #include <QMenu>

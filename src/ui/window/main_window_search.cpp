@@ -1,6 +1,6 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
 #include <QColor>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/highlighter.h"
+#include "ui/editor/highlighter.h"
 
 #include "analysis/word_lists.h"
 

@@ -1,4 +1,4 @@
-#include "ui/explorer_disk.h"
+#include "core/explorer_disk.h"
 
 #include <QDir>
 #include <QFile>

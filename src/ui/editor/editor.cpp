@@ -1,7 +1,7 @@
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
-#include "ui/highlighter.h"
-#include "ui/kept_breaks.h"
+#include "ui/editor/highlighter.h"
+#include "app/kept_breaks.h"
 
 #include <QCompleter>
 #include <QContextMenuEvent>

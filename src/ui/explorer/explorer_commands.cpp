@@ -1,5 +1,5 @@
-#include "ui/explorer_commands.h"
-#include "ui/explorer.h"
+#include "ui/explorer/explorer_commands.h"
+#include "ui/explorer/explorer.h"
 
 #include <QAction>
 #include <QHBoxLayout>

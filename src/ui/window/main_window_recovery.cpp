@@ -1,8 +1,8 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include "core/file_manager.h"
-#include "ui/dialogs.h"
-#include "ui/editor.h"
+#include "app/dialogs.h"
+#include "ui/editor/editor.h"
 
 #include <QFileInfo>
 #include <QStatusBar>

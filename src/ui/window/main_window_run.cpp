@@ -1,11 +1,11 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include "core/error_pattern.h"
 #include "core/runner.h"
-#include "ui/dialogs.h"
-#include "ui/editor.h"
-#include "ui/explorer.h"
-#include "ui/inline_output.h"
+#include "app/dialogs.h"
+#include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
+#include "ui/output/inline_output.h"
 
 #include <QAction>
 #include <QFileInfo>

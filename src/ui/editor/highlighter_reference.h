@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/highlighter.h"
+#include "ui/editor/highlighter.h"
 
 // The rule table walked literally on every line, one regular expression per rule. Slow; it is
 // the yardstick that tests and benchmarks hold PythonHighlighter's scanner against.

@@ -1,7 +1,7 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
-#include "ui/dialogs.h"
-#include "ui/terminal.h"
+#include "app/dialogs.h"
+#include "ui/output/terminal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

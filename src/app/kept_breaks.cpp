@@ -1,6 +1,6 @@
-#include "ui/kept_breaks.h"
+#include "app/kept_breaks.h"
 
-#include "ui/editor.h"
+#include "ui/editor/editor.h"
 
 #include <QScopedValueRollback>
 #include <QTextDocument>

@@ -1,4 +1,4 @@
-#include "ui/explorer.h"
+#include "ui/explorer/explorer.h"
 
 #include <QFileSystemModel>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include "core/runner.h"
-#include "ui/dialogs.h"
-#include "ui/editor.h"
-#include "ui/explorer.h"
+#include "app/dialogs.h"
+#include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
 #include "ui/glyph_button.h"
-#include "ui/inline_output.h"
-#include "ui/terminal.h"
+#include "ui/output/inline_output.h"
+#include "ui/output/terminal.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/dialogs.h"
+#include "app/dialogs.h"
 
 #include <QInputDialog>
 

@@ -118,10 +118,10 @@ double run_into_pipe(const QString &interpreter, const QString &program, qint64 
 
 void open_in_window(MainWindow &window, const QString &path, const QString &source)
 {
-    window.editor->setPlainText(source);
-    window.editor->document()->setModified(false);
+    window.current_editor()->setPlainText(source);
+    window.current_editor()->document()->setModified(false);
     window._current_file_path = path;
-    window._current_folder.reset();
+    window.project_folder().reset();
 }
 
 struct WindowRun
@@ -180,7 +180,7 @@ void measure(MainWindow &window, const QTemporaryDir &dir, int lines, const char
     const WindowRun run = run_in_window(window);
     const QString expected = QStringLiteral("Running at %1\n").arg(program) + expected_output(lines)
         + QString::fromLatin1(FINISHED_LINE);
-    const bool complete = window.output_panel->toPlainText() == expected;
+    const bool complete = window.output_view()->toPlainText() == expected;
 
     const QString endless = QString::fromLatin1(ENDLESS_PROGRAM);
     open_in_window(window, write_program(dir, QStringLiteral("endless.py"), endless), endless);

@@ -62,7 +62,7 @@ struct Window
 {
     explicit Window(const QString &text)
     {
-        window.editor->setPlainText(text);
+        window.current_editor()->setPlainText(text);
         window._show_editor();
         window.show();
         QApplication::processEvents();
@@ -93,13 +93,13 @@ int main(int argc, char **argv)
     Window bar(text);
     std::printf("first search after opening\n  %-8s %8s %12s\n", "field", "matches", "bar ms");
     for (const QString &typed : TYPED) {
-        const double bar_ms = keystroke_ms([&] { bar.window._search_input->setText(typed); });
+        const double bar_ms = keystroke_ms([&] { bar.window.find_bar()->input()->setText(typed); });
         std::printf("  %-8s %8lld %12.1f\n", qPrintable(typed),
-                    (long long)bar.window._search_matches.size(), bar_ms);
+                    (long long)bar.window.find_bar()->matches().size(), bar_ms);
     }
 
     Window plain(text);
-    QTextDocument *plain_document = plain.window.editor->document();
+    QTextDocument *plain_document = plain.window.current_editor()->document();
     for (const QString &typed : TYPED) {
         for (QTextCursor at = plain_document->find(typed); !at.isNull();
              at = plain_document->find(typed, at)) { }
@@ -107,28 +107,28 @@ int main(int argc, char **argv)
     QList<QTextCursor> plain_matches;
     std::printf("same keys again\n  %-8s %8s %12s %12s %8s\n", "field", "matches", "bar ms",
                 "plain ms", "ratio");
-    bar.window._search_input->clear();
+    bar.window.find_bar()->input()->clear();
     for (const QString &typed : TYPED) {
-        const double bar_ms = keystroke_ms([&] { bar.window._search_input->setText(typed); });
-        const qsizetype count = bar.window._search_matches.size();
+        const double bar_ms = keystroke_ms([&] { bar.window.find_bar()->input()->setText(typed); });
+        const qsizetype count = bar.window.find_bar()->matches().size();
         if (count > PLAIN_MATCH_LIMIT) {
             std::printf("  %-8s %8lld %12.1f %12s\n", qPrintable(typed), (long long)count, bar_ms,
                         "(too slow)");
             continue;
         }
         const double plain_ms
-            = keystroke_ms([&] { plain_find_all(plain.window.editor, plain_matches, typed); });
+            = keystroke_ms([&] { plain_find_all(plain.window.current_editor(), plain_matches, typed); });
         std::printf("  %-8s %8lld %12.1f %12.1f %7.1fx\n", qPrintable(typed), (long long)count,
                     bar_ms, plain_ms, plain_ms / bar_ms);
     }
 
     // The matches are live cursors the document moves on every edit.
-    bar.window._search_input->setText(TYPED.first());
-    QTextCursor top(bar.window.editor->document());
+    bar.window.find_bar()->input()->setText(TYPED.first());
+    QTextCursor top(bar.window.current_editor()->document());
     QElapsedTimer timer;
     timer.start();
     top.insertText("#");
     std::printf("one edit with %lld live matches: %.2f ms\n",
-                (long long)bar.window._search_matches.size(), timer.nsecsElapsed() / 1e6);
+                (long long)bar.window.find_bar()->matches().size(), timer.nsecsElapsed() / 1e6);
     return 0;
 }

@@ -45,25 +45,25 @@ int main(int argc, char **argv)
 
     MainWindow window;
     window.show();
-    window.editor->setFocus();
-    window.editor->moveCursor(QTextCursor::End);
+    window.current_editor()->setFocus();
+    window.current_editor()->moveCursor(QTextCursor::End);
     // Keys for the first line; the rest arrives the way a paste or an input method delivers it.
     const qsizetype line_end = entered.indexOf('\n');
     const QString typed = line_end < 0 ? entered : entered.left(line_end);
-    QTest::keyClicks(window.editor, typed);
-    window.editor->insertPlainText(entered.mid(typed.size()));
-    if (window.editor->exact_text() != expected) {
+    QTest::keyClicks(window.current_editor(), typed);
+    window.current_editor()->insertPlainText(entered.mid(typed.size()));
+    if (window.current_editor()->exact_text() != expected) {
         std::fprintf(stderr, "the editor holds other text than expected\n");
         return 3;
     }
 
-    QObject::connect(window._autosave_timer, &QTimer::timeout, &app, [] {
+    QObject::connect(window.autosave_timer(), &QTimer::timeout, &app, [] {
         const std::optional<QList<RecoveryMeta>> records = list_recoveries();
         if (records && !records->isEmpty()) {
             std::fputs(STORED_MARK, stdout);
             std::fflush(stdout);
         }
     });
-    window._autosave_timer->setInterval(TICK_MS);
+    window.autosave_timer()->setInterval(TICK_MS);
     return app.exec();
 }

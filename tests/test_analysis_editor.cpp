@@ -156,28 +156,28 @@ private slots:
         file.close();
 
         MainWindow window;
-        QSignalSpy announced(window.editor, &CodeEditor::diagnostics_changed);
+        QSignalSpy announced(window.current_editor(), &CodeEditor::diagnostics_changed);
         window.open_file(path);
         QCOMPARE(window.windowTitle(), QString("a.py    3 \u2014 Duvo"));
-        QCOMPARE(window._error_badge->text(), QString("3"));
+        QCOMPARE(window.tabs()->error_badge()->text(), QString("3"));
         QCOMPARE(announced.size(), 1);
 
-        QTextCursor cursor(window.editor->document()->findBlockByNumber(1));
+        QTextCursor cursor(window.current_editor()->document()->findBlockByNumber(1));
         cursor.movePosition(QTextCursor::EndOfBlock);
         cursor.deletePreviousChar(); // "lenn" becomes "len", a built-in
         QCOMPARE(window.windowTitle(), QString("*a.py    2 \u2014 Duvo"));
-        QCOMPARE(window._error_badge->text(), QString("2"));
+        QCOMPARE(window.tabs()->error_badge()->text(), QString("2"));
         QCOMPARE(announced.size(), 2);
 
         cursor.insertText("("); // "len(" leaves a bracket open: the count stays as it was
         QCOMPARE(announced.size(), 2);
-        QCOMPARE(window.editor->_last_diag_count, 2);
+        QCOMPARE(window.current_editor()->_last_diag_count, 2);
         cursor.deletePreviousChar();
-        QTextCursor last(window.editor->document()->findBlockByNumber(2));
+        QTextCursor last(window.current_editor()->document()->findBlockByNumber(2));
         last.select(QTextCursor::BlockUnderCursor);
         last.removeSelectedText();
         QCOMPARE(window.windowTitle(), QString("*a.py \u2014 Duvo"));
-        QCOMPARE(window._error_badge->text(), QString());
+        QCOMPARE(window.tabs()->error_badge()->text(), QString());
         QCOMPARE(announced.size(), 3);
     }
 

@@ -1,4 +1,5 @@
 #include "core/file_manager.h"
+#include "support/window_probe.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
@@ -56,19 +57,19 @@ struct Desk
     MainWindow window;
 
     QString status() const { return window.statusBar()->currentMessage(); }
-    bool modified() const { return window.editor->document()->isModified(); }
-    QString text() const { return window.editor->exact_text(); }
+    bool modified() const { return window.current_editor()->document()->isModified(); }
+    QString text() const { return window.current_editor()->exact_text(); }
 
     // Makes `folder` (under home) the open project, as opening it would.
     QString open_project(const QString &name = QStringLiteral("proj"))
     {
         const QString folder = home.file(name);
         QDir().mkpath(folder);
-        window._current_folder = folder;
+        window.project_folder() = folder;
         return folder;
     }
     // Text typed by the user: sets the modified flag and leaves an undo step.
-    void type(const QString &text) { window.editor->insertPlainText(text); }
+    void type(const QString &text) { window.current_editor()->insertPlainText(text); }
 };
 
 // Makes saving into `folder` impossible while it lives. Root ignores permission bits, so a run
@@ -190,10 +191,10 @@ private slots:
 
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
         QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(path));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(path));
         QCOMPARE(desk.text(), QString());
         QVERIFY(!desk.modified());
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window._editor_container);
+        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.editor_page());
         QCOMPARE(desk.status(), "New file: " + path);
         QCOMPARE(desk.window.windowTitle(), QFileInfo(path).fileName() + TITLE_SUFFIX);
         QVERIFY(!QFileInfo::exists(recent_project_file()));
@@ -212,10 +213,10 @@ private slots:
         desk.window.new_file();
 
         QCOMPARE(call_kinds(desk.dialogs), (QStringList {"question", "getText"}));
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(project + "/fresh.py"));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(project + "/fresh.py"));
         QCOMPARE(desk.text(), QString());
         QVERIFY(!desk.modified());
-        QVERIFY(!desk.window.editor->document()->isUndoAvailable());
+        QVERIFY(!desk.window.current_editor()->document()->isUndoAvailable());
         QCOMPARE(read_bytes(project + "/old.py"), QByteArray("print('old')\n"));
     }
 
@@ -239,7 +240,7 @@ private slots:
             QVERIFY(QDir().mkdir(taken));
         else
             QVERIFY(QFile::link(link_target, taken));
-        desk.window.editor->set_exact_text("keep me");
+        desk.window.current_editor()->set_exact_text("keep me");
         desk.window._current_file_path = project + "/before.py";
 
         desk.dialogs->answer_text("notes");
@@ -255,7 +256,7 @@ private slots:
         else
             QVERIFY(QFileInfo(taken).isSymLink() && !QFileInfo::exists(link_target));
         QCOMPARE(desk.text(), QString("keep me"));
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(project + "/before.py"));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(project + "/before.py"));
         QCOMPARE(desk.status(), QString("Ready"));
     }
 
@@ -279,7 +280,7 @@ private slots:
 
         const QString path = desk.home.file("script.py");
         QVERIFY(QFileInfo(path).isFile());
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(path));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(path));
         if (with_project)
             QVERIFY(!QFileInfo::exists(project));
     }
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(read_bytes(project + "/blocker"), QByteArray("not a folder\n"));
         QCOMPARE(desk.text(), QString("unsaved"));
         QVERIFY(desk.modified());
-        QVERIFY(!desk.window._current_file_path);
+        QVERIFY(!current_path(desk.window));
     }
 
     void new_file_cancelled_changes_nothing_data()
@@ -318,7 +319,7 @@ private slots:
         QFETCH(QStringList, calls);
         Desk desk;
         const QString project = desk.open_project();
-        desk.window.editor->set_exact_text("draft");
+        desk.window.current_editor()->set_exact_text("draft");
         if (modified)
             desk.type("!");
         const QString before = desk.text();
@@ -329,8 +330,8 @@ private slots:
         QVERIFY(QDir(project).isEmpty());
         QCOMPARE(desk.text(), before);
         QCOMPARE(desk.modified(), modified);
-        QVERIFY(!desk.window._current_file_path);
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window._welcome_widget);
+        QVERIFY(!current_path(desk.window));
+        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.welcome_page());
     }
 
     // --- Opening ---
@@ -352,8 +353,8 @@ private slots:
         desk.window.show();
         desk.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
-        desk.window.output_panel->setFocus();
-        QVERIFY(desk.window.output_panel->hasFocus());
+        desk.window.output_view()->setFocus();
+        QVERIFY(desk.window.output_view()->hasFocus());
 
         if (route == "new") {
             desk.dialogs->answer_text("fresh.py");
@@ -364,8 +365,8 @@ private slots:
         } else {
             desk.window._open_file_from_explorer(path);
         }
-        QVERIFY(desk.window._current_file_path);
-        QVERIFY(desk.window.editor->hasFocus());
+        QVERIFY(current_path(desk.window));
+        QVERIFY(desk.window.current_editor()->hasFocus());
     }
 
     void open_file_shows_the_text_with_a_fresh_history()
@@ -374,7 +375,7 @@ private slots:
         const QString path = desk.home.file("crlf.py");
         write_bytes(path, "a = 1\r\nb = 2\rc = 3\r\n");
         desk.type("typed before");
-        QVERIFY(desk.window.editor->document()->isUndoAvailable());
+        QVERIFY(desk.window.current_editor()->document()->isUndoAvailable());
 
         desk.window.open_file(path);
 
@@ -383,9 +384,9 @@ private slots:
         QVERIFY(desk.dialogs->calls.isEmpty());
         QCOMPARE(desk.text(), QString("a = 1\nb = 2\nc = 3\n"));
         QVERIFY(!desk.modified());
-        QVERIFY(!desk.window.editor->document()->isUndoAvailable());
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(path));
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window._editor_container);
+        QVERIFY(!desk.window.current_editor()->document()->isUndoAvailable());
+        QCOMPARE(current_path(desk.window), std::optional<QString>(path));
+        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.editor_page());
         QCOMPARE(desk.status(), "Opened " + path);
         QCOMPARE(desk.window.windowTitle(), "crlf.py" + TITLE_SUFFIX);
     }
@@ -424,8 +425,8 @@ private slots:
         desk.window.open_file(project + "/before.py");
 
         QList<std::optional<QString>> checked_for;
-        connect(desk.window.editor, &QPlainTextEdit::textChanged, this,
-                [&] { checked_for.append(desk.window._current_file_path); });
+        connect(desk.window.current_editor(), &QPlainTextEdit::textChanged, this,
+                [&] { checked_for.append(current_path(desk.window)); });
         if (operation == "open") {
             desk.window.open_file(project + "/after.py");
         } else {
@@ -471,9 +472,9 @@ private slots:
         QCOMPARE(desk.dialogs->last().text, "Could not open file:\n" + path + "\n\n" + error);
         QCOMPARE(desk.text(), QString("previous text"));
         QVERIFY(desk.modified());
-        QCOMPARE(desk.window._current_file_path,
+        QCOMPARE(current_path(desk.window),
                  std::optional<QString>(desk.home.file("previous.py")));
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window._welcome_widget);
+        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.welcome_page());
         QCOMPARE(desk.status(), QString("Ready"));
     }
 
@@ -494,7 +495,7 @@ private slots:
 
         desk.window.open_file(path);
 
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(path));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(path));
         if (recent.isNull())
             QVERIFY(!QFileInfo::exists(recent_project_file()));
         else
@@ -561,11 +562,11 @@ private slots:
     void open_file_dialog_cancelled_changes_nothing()
     {
         Desk desk;
-        desk.window.editor->set_exact_text("kept");
+        desk.window.current_editor()->set_exact_text("kept");
         desk.window.open_file_dialog();
         QCOMPARE(call_kinds(desk.dialogs), QStringList {"getOpenFileName"});
         QCOMPARE(desk.text(), QString("kept"));
-        QVERIFY(!desk.window._current_file_path);
+        QVERIFY(!current_path(desk.window));
         QCOMPARE(desk.status(), QString("Ready"));
     }
 
@@ -609,7 +610,7 @@ private slots:
 
         QCOMPARE(call_kinds(desk.dialogs), QStringList {"getSaveFileName"});
         QCOMPARE(desk.dialogs->last().title, QString("Save As"));
-        QVERIFY(!desk.window._current_file_path);
+        QVERIFY(!current_path(desk.window));
         QCOMPARE(desk.text(), QString("draft"));
         QVERIFY(desk.modified());
         QCOMPARE(desk.window.windowTitle(), title);
@@ -626,7 +627,7 @@ private slots:
         QVERIFY(desk.window.save_file());
 
         QCOMPARE(read_bytes(path), "print('hi')" + PLATFORM_LINE_BREAK);
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(path));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(path));
         QVERIFY(!desk.modified());
         QCOMPARE(desk.status(), "Saved " + path);
         QCOMPARE(desk.window.windowTitle(), "hi.py" + TITLE_SUFFIX);
@@ -768,7 +769,7 @@ private slots:
         QVERIFY(desk.modified());
         QVERIFY(desk.window.windowTitle().startsWith("*"));
         // Save As takes the chosen path over even when the write then fails.
-        QCOMPARE(desk.window._current_file_path, std::optional<QString>(path));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(path));
         QVERIFY(!desk.status().startsWith("Saved"));
     }
 
@@ -810,9 +811,9 @@ private slots:
         Desk desk;
         write_bytes(desk.home.file("blocked"), "a file, not a folder\n");
         if (!file.isEmpty())
-            desk.window._current_file_path
+            current_path(desk.window)
                 = file == "blocked" ? desk.home.file("blocked/a.py") : desk.home.file(file);
-        desk.window.editor->set_exact_text("text");
+        desk.window.current_editor()->set_exact_text("text");
         if (modified)
             desk.type("more ");
         desk.dialogs->answer_button(QMessageBox::StandardButton(answer));
@@ -857,7 +858,7 @@ private slots:
         QCOMPARE(call_kinds(desk.dialogs), (QStringList {"question", "getSaveFileName"}));
         QCOMPARE(desk.text(), QString("untitled work"));
         QVERIFY(desk.modified());
-        QVERIFY(!desk.window._current_file_path);
+        QVERIFY(!current_path(desk.window));
         QVERIFY(QDir(desk.home.path()).isEmpty());
     }
 };

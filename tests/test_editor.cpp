@@ -66,14 +66,12 @@ bool has_ink(const QImage &image, int top, int bottom, Ink ink)
     return false;
 }
 
-// A top-level window that offers the find-bar operation the editor's "Find" looks for.
+// A top-level window around the editor; it counts the editor's requests for a find bar.
 class FindHost : public QWidget
 {
     Q_OBJECT
 public:
     int opened = 0;
-public slots:
-    void _open_search() { ++opened; }
 };
 
 // Opens the editor's context menu, hands the menu to `use` while it is shown, then closes it.
@@ -480,6 +478,7 @@ private slots:
         auto *editor = new CodeEditor;
         editor->setParent(&host);
         editor->resize(300, 200);
+        connect(editor, &CodeEditor::find_requested, &host, [&host] { ++host.opened; });
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 

@@ -125,7 +125,7 @@ private slots:
         QMainWindow window;
         build_menus(window, window_menus());
         FileExplorer explorer;
-        explorer.populate_commands(&window);
+        explorer.set_commands(collect_menu_commands(&window));
         const QStringList expected = {
             "New File    Ctrl+N",
             "New Folder    Ctrl+Shift+N",
@@ -203,7 +203,7 @@ private slots:
         QMainWindow window;
         build_menus(window, menus);
         FileExplorer explorer;
-        explorer.populate_commands(&window);
+        explorer.set_commands(collect_menu_commands(&window));
         QCOMPARE(listed(explorer), expected);
     }
 
@@ -212,7 +212,7 @@ private slots:
         QMainWindow window;
         window.menuBar();
         FileExplorer explorer;
-        explorer.populate_commands(&window);
+        explorer.set_commands(collect_menu_commands(&window));
         auto labels = explorer.findChild<QWidget *>("commands_list")->findChildren<QLabel *>();
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first()->styleSheet(), QString("font-size: 11px; color: #777777;"));
@@ -235,7 +235,7 @@ private slots:
         new QAction("Show Output", &window);
         new QAction("  ", &window);
         FileExplorer explorer;
-        explorer.populate_commands(&window);
+        explorer.set_commands(collect_menu_commands(&window));
         QCOMPARE(listed(explorer), QStringList({"Run File    Ctrl+R", "Show Output"}));
         QVERIFY(!window.menuWidget());
     }
@@ -247,8 +247,8 @@ private slots:
         QMainWindow second;
         build_menus(second, {"&Edit/Three"});
         FileExplorer explorer;
-        explorer.populate_commands(&first);
-        explorer.populate_commands(&second);
+        explorer.set_commands(collect_menu_commands(&first));
+        explorer.set_commands(collect_menu_commands(&second));
         QCOMPARE(listed(explorer), QStringList {"Three"});
         QCOMPARE(explorer.findChild<QWidget *>("commands_list")->findChildren<QLabel *>().size(),
                  1);

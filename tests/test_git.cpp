@@ -116,7 +116,7 @@ private:
 
 QString terminal_text(MainWindow &window)
 {
-    return window.terminal_panel->findChild<InlineInputOutput *>()->toPlainText();
+    return window.terminal()->findChild<InlineInputOutput *>()->toPlainText();
 }
 
 QString prompt_of(const QString &folder)
@@ -217,23 +217,23 @@ private slots:
 
         MainWindow &w = window();
         if (project_open)
-            w._current_folder = *work;
+            w.project_folder() = *work;
         if (!file.isEmpty()) {
             const bool elsewhere = file.startsWith("elsewhere/");
             w._current_file_path = elsewhere ? _repos->path(file) : QDir(*work).filePath(file);
         }
         if (layout == "minimised")
-            w._minimize_bottom_panel();
+            w.minimize_bottom_panel();
         else if (layout == "explorer maximised")
-            w._maximize_pane(PANE_EXPLORER);
+            w.maximize_pane(PANE_EXPLORER);
 
-        w._git_push();
+        w.git_push();
 
         QVERIFY(_dialogs->calls.isEmpty());
-        QCOMPARE(w._bottom_tabs->currentWidget(), w.terminal_panel);
-        QVERIFY(!w._bottom_minimized);
+        QCOMPARE(w.bottom_tabs()->currentWidget(), w.terminal());
+        QVERIFY(!w.pane_layout().bottom_minimized);
         QVERIFY(!w._maximized_pane);
-        QVERIFY(!w._bottom_tabs->isHidden());
+        QVERIFY(!w.bottom_tabs()->isHidden());
         QVERIFY(!w.explorer->isHidden());
 
         QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 2), GIT_TIMEOUT_MS);
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(text.contains("main -> main"));
 
         // The terminal stays in that folder for the lines that follow.
-        w.terminal_panel->_run_command("pwd");
+        w.terminal()->_run_command("pwd");
         QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 3), GIT_TIMEOUT_MS);
         QVERIFY(terminal_text(w).contains(PROMPT_MARK + "\n" + *work + "\n"));
     }
@@ -252,19 +252,19 @@ private slots:
     void push_with_nothing_open_only_says_so()
     {
         MainWindow &w = window();
-        w._minimize_bottom_panel();
+        w.minimize_bottom_panel();
         w.statusBar()->showMessage("before");
         const QString before = terminal_text(w);
 
-        w._git_push();
+        w.git_push();
 
         QCOMPARE(_dialogs->calls.size(), 1);
         QCOMPARE(_dialogs->last().kind, QString("information"));
         QCOMPARE(_dialogs->last().title, QString("Duvo"));
         QCOMPARE(_dialogs->last().text, NOTHING_TO_PUSH_FROM);
-        QVERIFY(w._bottom_minimized);
-        QVERIFY(w._bottom_tabs->isHidden());
-        QCOMPARE(w._bottom_tabs->currentWidget(), w._output_container);
+        QVERIFY(w.pane_layout().bottom_minimized);
+        QVERIFY(w.bottom_tabs()->isHidden());
+        QCOMPARE(w.bottom_tabs()->currentWidget(), w.output_container());
         QCOMPARE(w.statusBar()->currentMessage(), QString("before"));
         QTest::qWait(200);
         QCOMPARE(terminal_text(w), before);
@@ -280,11 +280,11 @@ private slots:
         QVERIFY(_repos->hold_pushes(log, release));
 
         MainWindow &w = window();
-        w._current_folder = *work;
-        w._git_push();
+        w.project_folder() = *work;
+        w.git_push();
         QTRY_COMPARE_WITH_TIMEOUT(lines_in(log), 1, GIT_TIMEOUT_MS);
 
-        w._git_push();
+        w.git_push();
         QVERIFY(terminal_text(w).endsWith(BUSY_MESSAGE + "\n" + prompt_of(*work)));
 
         QVERIFY(QFile(release).open(QIODevice::WriteOnly));
@@ -322,13 +322,13 @@ private slots:
                  QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
         w._application_folder = *installation;
         if (project_open)
-            w._current_folder = *project;
-        w._minimize_bottom_panel();
+            w.project_folder() = *project;
+        w.minimize_bottom_panel();
 
-        w._update_duvo();
+        w.update_duvo();
 
-        QCOMPARE(w._bottom_tabs->currentWidget(), w.terminal_panel);
-        QVERIFY(!w._bottom_minimized);
+        QCOMPARE(w.bottom_tabs()->currentWidget(), w.terminal());
+        QVERIFY(!w.pane_layout().bottom_minimized);
         QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *installation, 2), GIT_TIMEOUT_MS);
         QCOMPARE(_repos->head(*installation), new_head);
         QCOMPARE(_repos->head(*project), old_head);

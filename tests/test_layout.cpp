@@ -66,7 +66,7 @@ QAction *menu_entry(MainWindow &window, const QString &text)
 
 InlineInputOutput *terminal_view(MainWindow &window)
 {
-    return window.terminal_panel->findChild<InlineInputOutput *>();
+    return window.terminal()->findChild<InlineInputOutput *>();
 }
 
 int extent(QSplitter *splitter, const QSize &size)
@@ -117,15 +117,15 @@ bool split_matches(QSplitter *splitter, const Sizes &requested)
 QString shown_parts(MainWindow &window)
 {
     QStringList parts;
-    if (window.explorer->isVisible())
+    if (window.explorer()->isVisible())
         parts << "explorer";
-    if (window._welcome_widget->isVisible())
+    if (window.welcome_page()->isVisible())
         parts << "welcome";
-    if (window._editor_container->isVisible())
+    if (window.editor_page()->isVisible())
         parts << "editor";
-    if (window._bottom_tabs->isVisible())
+    if (window.bottom_tabs()->isVisible())
         parts << "tabs";
-    if (window._bottom_tabs->tabBar()->isVisible())
+    if (window.bottom_tabs()->tabBar()->isVisible())
         parts << "tab bar";
     return parts.join(", ");
 }
@@ -142,13 +142,13 @@ bool perform(MainWindow &window, const QString &gesture)
 {
     QPushButton *button = nullptr;
     if (gesture == "▁ explorer" || gesture == "▢ explorer")
-        button = glyph_button(window.explorer, gesture.left(1));
+        button = glyph_button(window.explorer(), gesture.left(1));
     else if (gesture == "▁ output" || gesture == "▢ output")
-        button = glyph_button(window._output_container, gesture.left(1));
+        button = glyph_button(window.output_container(), gesture.left(1));
     else if (gesture == "▁ terminal" || gesture == "▢ terminal")
-        button = glyph_button(window.terminal_panel, gesture.left(1));
+        button = glyph_button(window.terminal(), gesture.left(1));
     else if (gesture == "⇨")
-        button = window._output_orientation_button;
+        button = window.orientation_button();
     if (button) {
         button->click();
     } else if (gesture == "Ctrl+0") {
@@ -201,9 +201,9 @@ private slots:
         QVERIFY(show_window());
         MainWindow &window = *_window;
         QCOMPARE(shown_parts(window), QString("explorer, welcome, tabs, tab bar"));
-        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
-        QVERIFY(split_matches(window._main_splitter, MAIN_RESTORED));
-        QVERIFY(split_matches(window._editor_and_output, BAND_BELOW));
+        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        QVERIFY(split_matches(window.main_splitter(), MAIN_RESTORED));
+        QVERIFY(split_matches(window.editor_and_band(), BAND_BELOW));
         QVERIFY(!window._maximized_pane);
     }
 
@@ -359,13 +359,13 @@ private slots:
         QVERIFY2(perform(window, gesture), qPrintable(gesture));
 
         QCOMPARE(shown_parts(window), shown);
-        QCOMPARE(window._bottom_tabs->tabText(window._bottom_tabs->currentIndex()), tab);
+        QCOMPARE(window.bottom_tabs()->tabText(window.bottom_tabs()->currentIndex()), tab);
         QCOMPARE(window._maximized_pane.value_or(QString()), maximized);
-        QCOMPARE(window._explorer_minimized, explorer_minimized);
-        QCOMPARE(window._bottom_minimized, bottom_minimized);
-        QVERIFY(split_matches(window._main_splitter, main_sizes));
+        QCOMPARE(window.pane_layout().explorer_minimized, explorer_minimized);
+        QCOMPARE(window.pane_layout().bottom_minimized, bottom_minimized);
+        QVERIFY(split_matches(window.main_splitter(), main_sizes));
         if (band_sizes != NOT_CHECKED)
-            QVERIFY(split_matches(window._editor_and_output, band_sizes));
+            QVERIFY(split_matches(window.editor_and_band(), band_sizes));
         QCOMPARE(terminal_view(window)->hasFocus(), terminal_focused);
         QCOMPARE(window.statusBar()->currentMessage(), status);
     }
@@ -398,19 +398,19 @@ private slots:
         QVERIFY(show_window());
         MainWindow &window = *_window;
         for (int i = 0; i < clicks; ++i) {
-            window._output_orientation_button->click();
+            window.orientation_button()->click();
             settle();
         }
         QCOMPARE(window._output_orientation, orientation);
-        QCOMPARE(window._editor_and_output->orientation(), splitter);
-        QCOMPARE(window._output_orientation_button->text(), glyph);
-        QCOMPARE(window._output_orientation_button->toolTip(), tooltip);
+        QCOMPARE(window.editor_and_band()->orientation(), splitter);
+        QCOMPARE(window.orientation_button()->text(), glyph);
+        QCOMPARE(window.orientation_button()->toolTip(), tooltip);
         QCOMPARE(shown_parts(window), QString("explorer, editor, tabs, tab bar"));
-        QVERIFY(split_matches(window._main_splitter, MAIN_RESTORED));
-        QVERIFY(split_matches(window._editor_and_output, band_sizes));
+        QVERIFY(split_matches(window.main_splitter(), MAIN_RESTORED));
+        QVERIFY(split_matches(window.editor_and_band(), band_sizes));
         // The band lies beside the editor exactly when the splitter runs across.
         const QRect editor = window._editor_stack->geometry();
-        const QRect band = window._bottom_tabs->geometry();
+        const QRect band = window.bottom_tabs()->geometry();
         if (splitter == Qt::Horizontal)
             QVERIFY(band.left() >= editor.right());
         else
@@ -423,13 +423,13 @@ private slots:
         MainWindow &window = *_window;
         window.resize(900, 600);
         settle();
-        window._restore_layout();
+        window.restore_layout();
         settle();
-        QVERIFY(split_matches(window._main_splitter, {220, 680}));
-        QVERIFY(split_matches(window._editor_and_output, {340, 260}));
-        window._toggle_output_orientation();
+        QVERIFY(split_matches(window.main_splitter(), {220, 680}));
+        QVERIFY(split_matches(window.editor_and_band(), {340, 260}));
+        window.toggle_output_orientation();
         settle();
-        QVERIFY(split_matches(window._editor_and_output, {540, 360}));
+        QVERIFY(split_matches(window.editor_and_band(), {540, 360}));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "support/window_probe.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
@@ -64,27 +65,27 @@ private slots:
         MainWindow window;
 
         QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
-        QCOMPARE(window._file_label->text(), QString("Untitled"));
-        QCOMPARE(window._error_badge->text(), QString());
+        QCOMPARE(window.tabs()->file_label()->text(), QString("Untitled"));
+        QCOMPARE(window.tabs()->error_badge()->text(), QString());
         QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
-        QVERIFY(!window._stop_running_button->isEnabled());
-        QVERIFY(!window._stop_running_action->isEnabled());
-        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
-        QCOMPARE(window._bottom_tabs->currentWidget(), window._output_container);
-        QVERIFY(window._search_bar->isHidden());
+        QVERIFY(!window.stop_button()->isEnabled());
+        QVERIFY(!window.stop_action()->isEnabled());
+        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        QCOMPARE(window.bottom_tabs()->currentWidget(), window.output_container());
+        QVERIFY(window.find_bar()->isHidden());
         QCOMPARE(window.size(), QSize(1200, 800));
         QVERIFY(window.parent() == nullptr);
-        QVERIFY(!window._current_file_path);
-        QVERIFY(!window._current_folder);
+        QVERIFY(!current_path(window));
+        QVERIFY(!window.project_folder());
         QVERIFY(!window._maximized_pane);
-        QVERIFY(!window._explorer_minimized);
-        QVERIFY(!window._bottom_minimized);
+        QVERIFY(!window.pane_layout().explorer_minimized);
+        QVERIFY(!window.pane_layout().bottom_minimized);
         QVERIFY(!window._project_root_permission_granted);
         QCOMPARE(window._output_orientation, QString("horizontal"));
-        QVERIFY(window._search_matches.isEmpty());
-        QCOMPARE(window._search_index, -1);
-        QVERIFY(window._autosave_timer->isActive());
-        QCOMPARE(window._autosave_timer->interval(), 10000);
+        QVERIFY(window.find_bar()->matches().isEmpty());
+        QCOMPARE(window.find_bar()->current_index(), -1);
+        QVERIFY(window.autosave_timer()->isActive());
+        QCOMPARE(window.autosave_timer()->interval(), 10000);
         QVERIFY(dialogs->calls.isEmpty());
         // Nothing was written into the fresh home folder.
         QVERIFY(!QFile::exists(recent_project_file()));
@@ -97,32 +98,32 @@ private slots:
         ScriptedDialogs::install();
         MainWindow window;
 
-        QCOMPARE(window.centralWidget(), window._main_splitter);
-        QCOMPARE(window._main_splitter->orientation(), Qt::Horizontal);
-        QCOMPARE(window._main_splitter->widget(0), window.explorer);
-        QCOMPARE(window._main_splitter->widget(1), window._editor_and_output);
-        QCOMPARE(window._editor_and_output->orientation(), Qt::Vertical);
-        QCOMPARE(window._editor_and_output->widget(0), window._editor_stack);
-        QCOMPARE(window._editor_and_output->widget(1), window._bottom_tabs);
+        QCOMPARE(window.centralWidget(), window.main_splitter());
+        QCOMPARE(window.main_splitter()->orientation(), Qt::Horizontal);
+        QCOMPARE(window.main_splitter()->widget(0), window.explorer());
+        QCOMPARE(window.main_splitter()->widget(1), window.editor_and_band());
+        QCOMPARE(window.editor_and_band()->orientation(), Qt::Vertical);
+        QCOMPARE(window.editor_and_band()->widget(0), window._editor_stack);
+        QCOMPARE(window.editor_and_band()->widget(1), window.bottom_tabs());
 
         QCOMPARE(window._editor_stack->count(), 2);
-        QCOMPARE(window._editor_stack->widget(0), window._welcome_widget);
-        QCOMPARE(window._editor_stack->widget(1), window._editor_container);
-        QLayout *page = window._editor_container->layout();
+        QCOMPARE(window._editor_stack->widget(0), window.welcome_page());
+        QCOMPARE(window._editor_stack->widget(1), window.editor_page());
+        QLayout *page = window.editor_page()->layout();
         QCOMPARE(page->count(), 3);
-        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window._file_label));
-        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window._error_badge));
-        QCOMPARE(page->itemAt(1)->widget(), window._search_bar);
-        QCOMPARE(page->itemAt(2)->widget(), window.editor);
+        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window.tabs()->file_label()));
+        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window.tabs()->error_badge()));
+        QCOMPARE(page->itemAt(1)->widget(), window.find_bar());
+        QCOMPARE(page->itemAt(2)->widget(), window.current_editor());
 
-        QCOMPARE(window._bottom_tabs->count(), 2);
-        QCOMPARE(window._bottom_tabs->tabText(0), QString("Output"));
-        QCOMPARE(window._bottom_tabs->widget(0), window._output_container);
-        QCOMPARE(window._bottom_tabs->tabText(1), QString("Terminal"));
-        QCOMPARE(window._bottom_tabs->widget(1), window.terminal_panel);
-        QLayout *output = window._output_container->layout();
+        QCOMPARE(window.bottom_tabs()->count(), 2);
+        QCOMPARE(window.bottom_tabs()->tabText(0), QString("Output"));
+        QCOMPARE(window.bottom_tabs()->widget(0), window.output_container());
+        QCOMPARE(window.bottom_tabs()->tabText(1), QString("Terminal"));
+        QCOMPARE(window.bottom_tabs()->widget(1), window.terminal());
+        QLayout *output = window.output_container()->layout();
         QCOMPARE(output->count(), 2);
-        QCOMPARE(output->itemAt(1)->widget(), window.output_panel);
+        QCOMPARE(output->itemAt(1)->widget(), window.output_view());
     }
 
     void welcome_page_texts()
@@ -130,13 +131,13 @@ private slots:
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        QCOMPARE(label_texts(window._welcome_widget),
+        QCOMPARE(label_texts(window.welcome_page()),
                  (QStringList {"Welcome to Duvo",
                                "A simple and lightweight Python Development Environment",
                                "Get Started with these commands", "Ctrl+N    |    New File",
                                "Ctrl+O    |    Open File", "Ctrl+L    |    Open Folder",
                                "Enjoy using Duvo. Happy coding!"}));
-        for (QLabel *label : window._welcome_widget->findChildren<QLabel *>())
+        for (QLabel *label : window.welcome_page()->findChildren<QLabel *>())
             QCOMPARE(label->alignment(), Qt::AlignCenter);
     }
 
@@ -164,7 +165,7 @@ private slots:
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        QPushButton *button = button_with_text(window._output_container, glyph);
+        QPushButton *button = button_with_text(window.output_container(), glyph);
         QVERIFY(button);
         QCOMPARE(button->toolTip(), tooltip);
         QCOMPARE(button->isEnabled(), enabled);
@@ -212,18 +213,18 @@ private slots:
         ScriptedDialogs::install();
         MainWindow window;
 
-        window.editor->setPlainText(issues ? THREE_ISSUES : "x = 1\n");
-        window.editor->_syntax_errors.clear();
-        window.editor->_keyword_errors.clear();
-        window.editor->_name_errors = issues ? THREE_NAME_SPANS : QList<IssueSpan> {};
+        window.current_editor()->setPlainText(issues ? THREE_ISSUES : "x = 1\n");
+        window.current_editor()->_syntax_errors.clear();
+        window.current_editor()->_keyword_errors.clear();
+        window.current_editor()->_name_errors = issues ? THREE_NAME_SPANS : QList<IssueSpan> {};
         if (!path.isEmpty())
             window._current_file_path = path;
-        window.editor->document()->setModified(modified);
+        window.current_editor()->document()->setModified(modified);
         window._update_title();
 
         QCOMPARE(window.windowTitle(), title + EM_DASH_SUFFIX);
-        QCOMPARE(window._file_label->text(), label);
-        QCOMPARE(window._error_badge->text(), badge);
+        QCOMPARE(window.tabs()->file_label()->text(), label);
+        QCOMPARE(window.tabs()->error_badge()->text(), badge);
     }
 
     void modification_flag_refreshes_title()
@@ -234,10 +235,10 @@ private slots:
         window._current_file_path = "/work/demo/app.py";
         window._update_title();
         QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
-        window.editor->setFocus();
-        QTest::keyClicks(window.editor, "x");
+        window.current_editor()->setFocus();
+        QTest::keyClicks(window.current_editor(), "x");
         QCOMPARE(window.windowTitle(), "*app.py" + EM_DASH_SUFFIX);
-        window.editor->document()->setModified(false);
+        window.current_editor()->document()->setModified(false);
         QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
     }
 
@@ -246,19 +247,19 @@ private slots:
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        window.editor->setPlainText(THREE_ISSUES);
-        window.editor->_name_errors = THREE_NAME_SPANS;
+        window.current_editor()->setPlainText(THREE_ISSUES);
+        window.current_editor()->_name_errors = THREE_NAME_SPANS;
 
         // An untitled buffer: the handler leaves title and badge alone.
         window.setWindowTitle("unchanged");
-        emit window.editor->diagnostics_changed(3);
+        emit window.current_editor()->diagnostics_changed(3);
         QCOMPARE(window.windowTitle(), QString("unchanged"));
-        QCOMPARE(window._error_badge->text(), QString());
+        QCOMPARE(window.tabs()->error_badge()->text(), QString());
 
         window._current_file_path = "/work/demo/main.py";
-        emit window.editor->diagnostics_changed(3);
+        emit window.current_editor()->diagnostics_changed(3);
         QCOMPARE(window.windowTitle(), "main.py    3" + EM_DASH_SUFFIX);
-        QCOMPARE(window._error_badge->text(), QString("3"));
+        QCOMPARE(window.tabs()->error_badge()->text(), QString("3"));
     }
 
     void close_sequence_answers_data()
@@ -287,8 +288,8 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.editor->setPlainText("print('hi')\n");
-        window.editor->document()->setModified(modified);
+        window.current_editor()->setPlainText("print('hi')\n");
+        window.current_editor()->document()->setModified(modified);
         if (answer != NO_ANSWER)
             dialogs->answer_button(QMessageBox::StandardButton(answer));
 
@@ -329,9 +330,9 @@ private slots:
         ScriptedDialogs::install();
         MainWindow window;
         window._show_editor();
-        QCOMPARE(window._editor_stack->currentWidget(), window._editor_container);
+        QCOMPARE(window._editor_stack->currentWidget(), window.editor_page());
         window._show_welcome();
-        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
         QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
     }
 
@@ -365,12 +366,12 @@ private slots:
             MainWindow window;
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            const QPalette button = window._stop_running_button->palette();
-            QVERIFY(!window._stop_running_button->isEnabled());
+            const QPalette button = window.stop_button()->palette();
+            QVERIFY(!window.stop_button()->isEnabled());
             QCOMPARE(button.color(QPalette::Active, QPalette::ButtonText).name(),
                      QString("#d4d4d4"));
             QVERIFY(button.color(QPalette::Disabled, QPalette::ButtonText).name() != "#d4d4d4");
-            const QPalette tree = window.explorer->findChild<QTreeView *>()->palette();
+            const QPalette tree = window.explorer()->findChild<QTreeView *>()->palette();
             QCOMPARE(tree.color(QPalette::Active, QPalette::Text).name(), QString("#d4d4d4"));
             QVERIFY(tree.color(QPalette::Disabled, QPalette::Text).name() != "#d4d4d4");
         }
@@ -386,12 +387,12 @@ private slots:
         qApp->setStyleSheet(DARK_STYLESHEET);
         {
             MainWindow window;
-            window.editor->setPlainText(QString("x = 1\n").repeated(300) + QString(400, 'y'));
+            window.current_editor()->setPlainText(QString("x = 1\n").repeated(300) + QString(400, 'y'));
             window._show_editor();
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             const QList<QScrollBar *> bars
-                = {window.editor->verticalScrollBar(), window.editor->horizontalScrollBar()};
+                = {window.current_editor()->verticalScrollBar(), window.current_editor()->horizontalScrollBar()};
             for (QScrollBar *bar : bars) {
                 QVERIFY(bar->isVisible());
                 const QImage image = bar->grab().toImage();
@@ -425,11 +426,11 @@ private slots:
 
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
-        QVERIFY(!window._explorer_minimized);
-        QVERIFY(!window._bottom_minimized);
+        QVERIFY(!window.pane_layout().explorer_minimized);
+        QVERIFY(!window.pane_layout().bottom_minimized);
         QVERIFY(!window._maximized_pane);
-        QVERIFY(window.explorer->isVisible());
-        QVERIFY(window._bottom_tabs->isVisible());
+        QVERIFY(window.explorer()->isVisible());
+        QVERIFY(window.bottom_tabs()->isVisible());
         for (QPushButton *button : window.findChildren<QPushButton *>()) {
             if (button->styleSheet().startsWith("border: none; min-height:"))
                 QCOMPARE(button->focusPolicy(), Qt::NoFocus);

@@ -176,13 +176,13 @@ private slots:
     void stop_running_is_the_kept_action()
     {
         MainWindow window;
-        QCOMPARE(entry(window, "&Run", "Stop Running"), window._stop_running_action);
+        QCOMPARE(entry(window, "&Run", "Stop Running"), window.stop_action());
         window._set_running_controls(true);
-        QVERIFY(window._stop_running_action->isEnabled());
-        QVERIFY(window._stop_running_button->isEnabled());
+        QVERIFY(window.stop_action()->isEnabled());
+        QVERIFY(window.stop_button()->isEnabled());
         window._set_running_controls(false);
-        QVERIFY(!window._stop_running_action->isEnabled());
-        QVERIFY(!window._stop_running_button->isEnabled());
+        QVERIFY(!window.stop_action()->isEnabled());
+        QVERIFY(!window.stop_button()->isEnabled());
     }
 
     void welcome_page_names_the_menu_shortcuts()
@@ -190,7 +190,7 @@ private slots:
         MainWindow window;
         const QStringList labels = [&] {
             QStringList texts;
-            for (QLabel *label : window._welcome_widget->findChildren<QLabel *>())
+            for (QLabel *label : window.welcome_page()->findChildren<QLabel *>())
                 texts.append(label->text());
             return texts;
         }();
@@ -209,24 +209,24 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window._show_editor();
-        window.editor->setPlainText("value = 1");
-        window.output_panel->setPlainText("output text");
-        window.output_panel->setFocus();
+        window.current_editor()->setPlainText("value = 1");
+        window.output_view()->setPlainText("output text");
+        window.output_view()->setFocus();
 
         entry(window, "&Edit", "Select All")->trigger();
-        QCOMPARE(window.editor->textCursor().selectedText(), QString("value = 1"));
-        QVERIFY(!window.output_panel->textCursor().hasSelection());
+        QCOMPARE(window.current_editor()->textCursor().selectedText(), QString("value = 1"));
+        QVERIFY(!window.output_view()->textCursor().hasSelection());
 
         entry(window, "&Edit", "Cut")->trigger();
-        QCOMPARE(window.editor->toPlainText(), QString());
+        QCOMPARE(window.current_editor()->toPlainText(), QString());
         entry(window, "&Edit", "Paste")->trigger();
         entry(window, "&Edit", "Paste")->trigger();
-        QCOMPARE(window.editor->toPlainText(), QString("value = 1value = 1"));
+        QCOMPARE(window.current_editor()->toPlainText(), QString("value = 1value = 1"));
         entry(window, "&Edit", "Undo")->trigger();
-        QCOMPARE(window.editor->toPlainText(), QString("value = 1"));
+        QCOMPARE(window.current_editor()->toPlainText(), QString("value = 1"));
         entry(window, "&Edit", "Redo")->trigger();
-        QCOMPARE(window.editor->toPlainText(), QString("value = 1value = 1"));
-        QCOMPARE(window.output_panel->toPlainText(), QString("output text"));
+        QCOMPARE(window.current_editor()->toPlainText(), QString("value = 1value = 1"));
+        QCOMPARE(window.output_view()->toPlainText(), QString("output text"));
     }
 
     void exit_runs_the_close_sequence()
@@ -234,8 +234,8 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.editor->setPlainText("x = 1");
-        window.editor->document()->setModified(true);
+        window.current_editor()->setPlainText("x = 1");
+        window.current_editor()->document()->setModified(true);
 
         _dialogs->answer_button(QMessageBox::Cancel);
         entry(window, "&File", "Exit")->trigger();
@@ -257,11 +257,11 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window._show_editor();
-        window.editor->setFocus();
-        QTest::keyClicks(window.editor, "x = 1");
-        QVERIFY(window.editor->document()->isModified());
+        window.current_editor()->setFocus();
+        QTest::keyClicks(window.current_editor(), "x = 1");
+        QVERIFY(window.current_editor()->document()->isModified());
 
-        QTest::keyClick(window.editor, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(window.current_editor(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(window.isVisible());
         QCOMPARE(_dialogs->calls.size(), 1);
         QCOMPARE(_dialogs->last().kind, QString("question"));
@@ -274,9 +274,9 @@ private slots:
         QVERIFY(commands);
         // No project was restored, so the explorer starts without its commands list.
         QVERIFY(!commands->isChecked());
-        emit window.explorer->commands_visibility_changed(true);
+        emit window.explorer()->commands_visibility_changed(true);
         QVERIFY(commands->isChecked());
-        emit window.explorer->commands_visibility_changed(false);
+        emit window.explorer()->commands_visibility_changed(false);
         QVERIFY(!commands->isChecked());
     }
 

@@ -1,4 +1,5 @@
 #include "core/file_manager.h"
+#include "support/window_probe.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
@@ -41,7 +42,7 @@ QByteArray project_and_file_json(const QString &project, const QString &file)
 // The folder the terminal's newest prompt shows: the one its next command would run in.
 QString terminal_folder(MainWindow &window)
 {
-    const QString text = window.terminal_panel->findChild<InlineInputOutput *>()->toPlainText();
+    const QString text = window.terminal()->findChild<InlineInputOutput *>()->toPlainText();
     const QStringList lines = text.split('\n');
     if (lines.size() < 2)
         return QString();
@@ -54,7 +55,7 @@ QString terminal_folder(MainWindow &window)
 
 QTreeView *tree_of(MainWindow &window)
 {
-    return window.explorer->findChild<QTreeView *>();
+    return window.explorer()->findChild<QTreeView *>();
 }
 
 QString tree_path(MainWindow &window, const QModelIndex &index)
@@ -66,7 +67,7 @@ QString tree_path(MainWindow &window, const QModelIndex &index)
 // The section under the tree that holds the "Commands" heading.
 QWidget *commands_section(MainWindow &window)
 {
-    for (QLabel *label : window.explorer->findChildren<QLabel *>()) {
+    for (QLabel *label : window.explorer()->findChildren<QLabel *>()) {
         if (label->text() == "Commands")
             return label->parentWidget()->parentWidget();
     }
@@ -89,8 +90,8 @@ struct Fixture
     // Text the user typed into a document that had no file: modified, with an undo history.
     void type_text(const QString &text)
     {
-        window->editor->setFocus();
-        window->editor->insertPlainText(text);
+        window->current_editor()->setFocus();
+        window->current_editor()->insertPlainText(text);
     }
 };
 
@@ -333,10 +334,10 @@ private slots:
         const QString path = demo + "/" + name;
         QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(f.window->_current_file_path, path);
-        QCOMPARE(f.window->editor->exact_text(), QString());
-        QVERIFY(!f.window->editor->document()->isModified());
-        QVERIFY(!f.window->editor->document()->isUndoAvailable());
+        QCOMPARE(current_path(f.window), path);
+        QCOMPARE(f.window->current_editor()->exact_text(), QString());
+        QVERIFY(!f.window->current_editor()->document()->isModified());
+        QVERIFY(!f.window->current_editor()->document()->isUndoAvailable());
         QVERIFY(f.editor_page());
         // Typing goes on in the new file once the window has the focus again.
         QCOMPARE(f.window->focusWidget(), static_cast<QWidget *>(f.window->editor));
@@ -360,7 +361,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString previous = elsewhere.filePath("previous.py");
         f.window->_current_file_path = previous;
-        f.window->editor->setPlainText("print('previous')\n");
+        f.window->current_editor()->setPlainText("print('previous')\n");
 
         f.dialogs->answer_text("demo");
         f.dialogs->answer_button(offer_accepted ? QMessageBox::Yes : QMessageBox::No);
@@ -369,8 +370,8 @@ private slots:
         const QString demo = f.root() + "/demo";
         QCOMPARE(f.dialogs->calls.size(), offer_accepted ? 3 : 2);
         QVERIFY(QDir(demo).isEmpty());
-        QCOMPARE(f.window->_current_file_path, previous);
-        QCOMPARE(f.window->editor->exact_text(), QString("print('previous')\n"));
+        QCOMPARE(current_path(f.window), previous);
+        QCOMPARE(f.window->current_editor()->exact_text(), QString("print('previous')\n"));
         QVERIFY(f.editor_page());
         QCOMPARE(f.window->windowTitle(), "previous.py" + TITLE_SUFFIX);
         QCOMPARE(f.status(), "Project folder opened: " + demo);
@@ -385,7 +386,7 @@ private slots:
         QVERIFY(QDir().mkpath(f.root()));
         const QString outside = f.root() + "/existing.py";
         write_bytes(outside, "keep = 1\n");
-        f.window->editor->setPlainText("before");
+        f.window->current_editor()->setPlainText("before");
 
         f.dialogs->answer_text("demo");
         f.dialogs->answer_button(QMessageBox::Yes);
@@ -401,8 +402,8 @@ private slots:
         QCOMPARE(file_bytes(outside), QByteArray("keep = 1\n"));
         // The project stays open; the document is untouched.
         QCOMPARE(f.window->_current_folder, demo);
-        QCOMPARE(f.window->editor->exact_text(), QString("before"));
-        QVERIFY(!f.window->_current_file_path);
+        QCOMPARE(f.window->current_editor()->exact_text(), QString("before"));
+        QVERIFY(!current_path(f.window));
     }
 
     void declined_root_makes_the_chosen_folder_the_workspace()
@@ -477,8 +478,8 @@ private slots:
         QCOMPARE(f.status(), "Workspace: " + first.path());
         QVERIFY(f.editor_page());
         // The document is left alone.
-        QCOMPARE(f.window->editor->exact_text(), QString("unsaved"));
-        QVERIFY(f.window->editor->document()->isModified());
+        QCOMPARE(f.window->current_editor()->exact_text(), QString("unsaved"));
+        QVERIFY(f.window->current_editor()->document()->isModified());
 
         // The dialog starts in the open project.
         f.dialogs->answer_text(second.path());
@@ -520,12 +521,12 @@ private slots:
         QCOMPARE(f.dialogs->calls[0].text,
                  QString("This file has unsaved changes. Save before continuing?"));
         QVERIFY(!f.window->_current_folder);
-        QVERIFY(!f.window->_current_file_path);
+        QVERIFY(!current_path(f.window));
         QVERIFY(!QFileInfo::exists(recent_project_file()));
         QCOMPARE(f.window->_editor_stack->currentWidget(), f.window->_welcome_widget);
-        QCOMPARE(f.window->editor->exact_text(), QString());
-        QVERIFY(!f.window->editor->document()->isModified());
-        QVERIFY(!f.window->editor->document()->isUndoAvailable());
+        QCOMPARE(f.window->current_editor()->exact_text(), QString());
+        QVERIFY(!f.window->current_editor()->document()->isModified());
+        QVERIFY(!f.window->current_editor()->document()->isUndoAvailable());
         QVERIFY(f.window->explorer->isHidden());
         QVERIFY(tree_of(*f.window)->isHidden());
         QCOMPARE(f.window->windowTitle(), "Untitled" + TITLE_SUFFIX);
@@ -606,32 +607,32 @@ private slots:
         // The terminal starts in the home folder whatever was restored.
         QCOMPARE(terminal_folder(window), home.path());
         if (!folder_restored) {
-            QVERIFY(!window._current_folder);
+            QVERIFY(!window.project_folder());
             QVERIFY(tree_of(window)->isHidden());
-            QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+            QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
             // An unusable file is never deleted or rewritten.
             QCOMPARE(file_bytes(recent_project_file()), recent);
             return;
         }
-        QCOMPARE(window._current_folder, project);
+        QCOMPARE(window.project_folder(), project);
         QTreeView *tree = tree_of(window);
         QCOMPARE(tree_path(window, tree->rootIndex()), project);
         QVERIFY(!tree->isHidden());
-        QVERIFY(!window.explorer->isHidden());
+        QVERIFY(!window.explorer()->isHidden());
         QWidget *commands = commands_section(window);
         QVERIFY(!commands->isHidden());
         QCOMPARE(commands->maximumHeight(), QWIDGETSIZE_MAX);
         if (file_restored) {
-            QCOMPARE(window._current_file_path, file);
-            QCOMPARE(window.editor->exact_text(), QString("print('restored')\n"));
-            QVERIFY(!window.editor->document()->isModified());
-            QCOMPARE(window._editor_stack->currentWidget(), window._editor_container);
+            QCOMPARE(current_path(window), file);
+            QCOMPARE(window.current_editor()->exact_text(), QString("print('restored')\n"));
+            QVERIFY(!window.current_editor()->document()->isModified());
+            QCOMPARE(window._editor_stack->currentWidget(), window.editor_page());
             QCOMPARE(window.windowTitle(), "main.py" + TITLE_SUFFIX);
             QCOMPARE(file_bytes(recent_project_file()), project_and_file_json(project, file));
         } else {
-            QVERIFY(!window._current_file_path);
-            QCOMPARE(window.editor->exact_text(), QString());
-            QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+            QVERIFY(!current_path(window));
+            QCOMPARE(window.current_editor()->exact_text(), QString());
+            QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
             QCOMPARE(file_bytes(recent_project_file()), recent);
         }
     }
@@ -646,7 +647,7 @@ private slots:
         write_bytes(recent_project_file(), project_and_file_json(project, project + "/main.py"));
 
         MainWindow window;
-        QCOMPARE(window._current_file_path, project + "/main.py");
+        QCOMPARE(current_path(window), project + "/main.py");
         QVERIFY(window.close());
         QCOMPARE(file_bytes(recent_project_file()), project_json(project));
     }
@@ -666,7 +667,7 @@ private slots:
         // And it reads back to the same folder at the next start.
         f.window->_write_recent_project(folder);
         MainWindow next;
-        QCOMPARE(next._current_folder, folder);
+        QCOMPARE(next.project_folder(), folder);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "core/file_manager.h"
+#include "support/window_probe.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
@@ -59,7 +60,7 @@ QStringList question_texts(const ScriptedDialogs *dialogs)
 
 bool on_editor_page(const MainWindow &window)
 {
-    return window._editor_stack->currentWidget() == window._editor_container;
+    return window._editor_stack->currentWidget() == window.editor_page();
 }
 
 } // namespace
@@ -86,8 +87,8 @@ private slots:
 
         QVERIFY(dialogs->calls.isEmpty());
         QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
-        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
-        QCOMPARE(window.editor->exact_text(), QString());
+        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        QCOMPARE(window.current_editor()->exact_text(), QString());
     }
 
     void text_already_on_disk_is_dropped_silently_data()
@@ -126,8 +127,8 @@ private slots:
         QCOMPARE(question_texts(dialogs), asked ? QStringList {question_for(path)} : QStringList());
         // Dropped or answered: every snapshot of the file goes.
         QCOMPARE(stored_owners(), QStringList());
-        QCOMPARE(window.editor->exact_text(), QString());
-        QVERIFY(!window._current_file_path);
+        QCOMPARE(window.current_editor()->exact_text(), QString());
+        QVERIFY(!current_path(window));
         if (!on_disk.isEmpty())
             QCOMPARE(file_bytes(path), on_disk);
     }
@@ -185,16 +186,16 @@ private slots:
         QCOMPARE(owners, left);
 
         if (restored.isEmpty()) {
-            QCOMPARE(window.editor->exact_text(), QString());
-            QVERIFY(!window._current_file_path);
-            QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
+            QCOMPARE(window.current_editor()->exact_text(), QString());
+            QVERIFY(!current_path(window));
+            QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
             return;
         }
         const QString path = restored.startsWith("two") ? two : one;
-        QCOMPARE(window.editor->exact_text(), restored);
-        QCOMPARE(window._current_file_path, path);
-        QVERIFY(window.editor->document()->isModified());
-        QVERIFY(!window.editor->document()->isUndoAvailable());
+        QCOMPARE(window.current_editor()->exact_text(), restored);
+        QCOMPARE(current_path(window), path);
+        QVERIFY(window.current_editor()->document()->isModified());
+        QVERIFY(!window.current_editor()->document()->isUndoAvailable());
         QVERIFY(on_editor_page(window));
         QCOMPARE(window.windowTitle(), "*" + QFileInfo(path).fileName() + TITLE_SUFFIX);
         // The file on disk is not touched until the user saves.
@@ -232,12 +233,12 @@ private slots:
         // The answer removed every unsaved text; the file's snapshot waits when Yes came first.
         QCOMPARE(stored_owners(), restore ? QStringList {file} : QStringList());
         if (!restore) {
-            QCOMPARE(window.editor->exact_text(), QString());
+            QCOMPARE(window.current_editor()->exact_text(), QString());
             return;
         }
-        QCOMPARE(window.editor->exact_text(), QString("third run\n"));
-        QVERIFY(!window._current_file_path);
-        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(window.current_editor()->exact_text(), QString("third run\n"));
+        QVERIFY(!current_path(window));
+        QVERIFY(window.current_editor()->document()->isModified());
         QCOMPARE(window.windowTitle(), "*Untitled" + TITLE_SUFFIX);
         QVERIFY(on_editor_page(window));
     }
@@ -251,10 +252,10 @@ private slots:
         MainWindow window;
         snapshot(std::nullopt, "later\n");
         dialogs->answer_button(QMessageBox::Yes);
-        window._check_startup_recovery();
+        window.check_startup_recovery();
         QCOMPARE(window.statusBar()->currentMessage(), QString("Recovered unsaved work"));
-        QCOMPARE(window.editor->exact_text(), QString("later\n"));
-        QCOMPARE(window.focusWidget(), static_cast<QWidget *>(window.editor));
+        QCOMPARE(window.current_editor()->exact_text(), QString("later\n"));
+        QCOMPARE(window.focusWidget(), static_cast<QWidget *>(window.current_editor()));
     }
 
     void restored_text_keeps_every_character()
@@ -266,7 +267,7 @@ private slots:
         ScriptedDialogs *dialogs = ScriptedDialogs::install();
         dialogs->answer_button(QMessageBox::Yes);
         MainWindow window;
-        QCOMPARE(window.editor->exact_text(), text);
+        QCOMPARE(window.current_editor()->exact_text(), text);
     }
 
     void unsaved_text_against_the_restored_file_data()
@@ -298,16 +299,16 @@ private slots:
                  asked ? QStringList {question_for(UNSAVED)} : QStringList());
         QCOMPARE(stored_owners(), QStringList());
         if (!asked) {
-            QCOMPARE(window._current_file_path, file);
-            QCOMPARE(window.editor->exact_text(), QString("same = 1\n"));
-            QVERIFY(!window.editor->document()->isModified());
+            QCOMPARE(current_path(window), file);
+            QCOMPARE(window.current_editor()->exact_text(), QString("same = 1\n"));
+            QVERIFY(!window.current_editor()->document()->isModified());
             return;
         }
         // The restored text has no file: the file restored from the project is current no more.
-        QVERIFY(!window._current_file_path);
-        QCOMPARE(window.editor->exact_text(), unsaved);
+        QVERIFY(!current_path(window));
+        QCOMPARE(window.current_editor()->exact_text(), unsaved);
         QCOMPARE(window.windowTitle(), "*Untitled" + TITLE_SUFFIX);
-        QCOMPARE(window._current_folder, project);
+        QCOMPARE(window.project_folder(), project);
     }
 
     void snapshot_of_a_deleted_file_is_restored_modified_and_saved_again()
@@ -320,14 +321,14 @@ private slots:
         MainWindow window;
 
         QCOMPARE(question_texts(dialogs), QStringList {question_for(path)});
-        QCOMPARE(window._current_file_path, path);
-        QCOMPARE(window.editor->exact_text(), QString("print('back')\n"));
-        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(current_path(window), path);
+        QCOMPARE(window.current_editor()->exact_text(), QString("print('back')\n"));
+        QVERIFY(window.current_editor()->document()->isModified());
         QCOMPARE(stored_owners(), QStringList());
 
         QVERIFY(window.save_file());
         QCOMPARE(file_bytes(path), QByteArray("print('back')\n"));
-        QVERIFY(!window.editor->document()->isModified());
+        QVERIFY(!window.current_editor()->document()->isModified());
     }
 
     void discarded_changes_are_offered_at_the_next_start()
@@ -336,10 +337,10 @@ private slots:
         ScriptedDialogs *dialogs = ScriptedDialogs::install();
         {
             MainWindow window;
-            window.editor->insertPlainText("draft 1");
-            window._maybe_autosave();
-            window.editor->insertPlainText(", draft 2");
-            window._maybe_autosave();
+            window.current_editor()->insertPlainText("draft 1");
+            window.autosave();
+            window.current_editor()->insertPlainText(", draft 2");
+            window.autosave();
             dialogs->answer_button(QMessageBox::Discard);
             QVERIFY(window.close());
         }
@@ -374,11 +375,11 @@ private slots:
             window._current_file_path = path;
         // No-break space and line separator: the snapshot keeps every character the editor holds.
         const QString text = "x = 1\u00a0# caf\u00e9\u2028\n\ty = '\U0001F600'";
-        window.editor->insertPlainText(text);
-        window.editor->document()->setModified(modified);
+        window.current_editor()->insertPlainText(text);
+        window.current_editor()->document()->setModified(modified);
 
-        window._maybe_autosave();
-        window._maybe_autosave();
+        window.autosave();
+        window.autosave();
 
         const QList<RecoveryMeta> records = list_recoveries().value();
         if (!modified) {
@@ -394,8 +395,8 @@ private slots:
             QCOMPARE(read_recovery(record.key())->content, text);
         }
         // The editor is not touched by a tick.
-        QVERIFY(window.editor->document()->isModified());
-        QCOMPARE(window.editor->exact_text(), text);
+        QVERIFY(window.current_editor()->document()->isModified());
+        QCOMPARE(window.current_editor()->exact_text(), text);
     }
 
     void autosave_failure_is_silent()
@@ -406,11 +407,11 @@ private slots:
         // The start-up check made the store folder; a file takes its place.
         QVERIFY(QDir(home.file(".duvo_recovery")).removeRecursively());
         write_bytes(home.file(".duvo_recovery"), "in the way");
-        window.editor->insertPlainText("text");
-        window._maybe_autosave();
+        window.current_editor()->insertPlainText("text");
+        window.autosave();
         QVERIFY(dialogs->calls.isEmpty());
-        QCOMPARE(window.editor->exact_text(), QString("text"));
-        QVERIFY(window.editor->document()->isModified());
+        QCOMPARE(window.current_editor()->exact_text(), QString("text"));
+        QVERIFY(window.current_editor()->document()->isModified());
     }
 
     void autosave_timer_ticks_every_ten_seconds()
@@ -418,7 +419,7 @@ private slots:
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        QTimer *timer = window._autosave_timer;
+        QTimer *timer = window.autosave_timer();
         QCOMPARE(timer->interval(), 10000);
         QVERIFY(!timer->isSingleShot());
         QVERIFY(timer->isActive());
@@ -432,7 +433,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
         QVERIFY(list_recoveries()->isEmpty());
 
-        window.editor->insertPlainText("unsaved");
+        window.current_editor()->insertPlainText("unsaved");
         ticks.clear();
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
         timer->stop();
@@ -498,9 +499,9 @@ private slots:
 
         QCOMPARE(question_texts(dialogs),
                  QStringList {question_for(restored.isEmpty() ? UNSAVED : file)});
-        QCOMPARE(window.editor->exact_text().toUtf8(), expected.toUtf8());
-        QVERIFY(window.editor->document()->isModified());
-        QCOMPARE(window._current_file_path,
+        QCOMPARE(window.current_editor()->exact_text().toUtf8(), expected.toUtf8());
+        QVERIFY(window.current_editor()->document()->isModified());
+        QCOMPARE(current_path(window),
                  restored.isEmpty() ? std::nullopt : std::optional<QString>(file));
         if (!restored.isEmpty())
             QCOMPARE(file_bytes(file), restored.toUtf8());

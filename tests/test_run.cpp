@@ -2,6 +2,7 @@
 // prompts and answers, Stop, the code issues report and the start-failure report.
 
 #include "core/runner.h"
+#include "support/window_probe.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
@@ -98,7 +99,7 @@ public:
     ~RunFixture()
     {
         // A test that failed half-way must not leave its child waiting for input.
-        if (window._runner->is_running()) {
+        if (window.run_session()->is_running()) {
             window._runner->stop();
             finished.wait(TIMEOUT_MS);
         }
@@ -124,10 +125,10 @@ public:
     void open_text(const QString &source, const QString &path,
                    const std::optional<QString> &project = std::nullopt)
     {
-        window.editor->setPlainText(source);
-        window.editor->document()->setModified(false);
+        window.current_editor()->setPlainText(source);
+        window.current_editor()->document()->setModified(false);
         window._current_file_path = path;
-        window._current_folder = project;
+        window.project_folder() = project;
     }
 
     void create_flag(const QString &name)
@@ -137,17 +138,17 @@ public:
             qFatal("cannot create a flag file");
     }
 
-    QString text() const { return window.output_panel->toPlainText(); }
-    bool answering() const { return !window.output_panel->isReadOnly(); }
+    QString text() const { return window.output_view()->toPlainText(); }
+    bool answering() const { return !window.output_view()->isReadOnly(); }
     QString status() const { return window.statusBar()->currentMessage(); }
     bool stop_controls_enabled() const
     {
-        return window._stop_running_button->isEnabled() && window._stop_running_action->isEnabled();
+        return window.stop_button()->isEnabled() && window.stop_action()->isEnabled();
     }
     bool stop_controls_disabled() const
     {
-        return !window._stop_running_button->isEnabled()
-            && !window._stop_running_action->isEnabled();
+        return !window.stop_button()->isEnabled()
+            && !window.stop_action()->isEnabled();
     }
 
     // The foreground colours of the characters of the first occurrence of `needle` in the view,
@@ -158,7 +159,7 @@ public:
         if (at < 0)
             return {};
         QStringList colors;
-        QTextCursor cursor(window.output_panel->document());
+        QTextCursor cursor(window.output_view()->document());
         for (qsizetype i = 0; i < needle.size(); ++i) {
             if (needle.at(i) == QLatin1Char('\n'))
                 continue;
@@ -208,14 +209,14 @@ private slots:
     {
         QFETCH(int, exit_code);
         RunFixture f;
-        f.window.output_panel->setPlainText("the last run's output");
-        f.window._bottom_tabs->setCurrentWidget(f.window.terminal_panel);
+        f.window.output_view()->setPlainText("the last run's output");
+        f.window.bottom_tabs()->setCurrentWidget(f.window.terminal());
         const QString path
             = f.open_program(QStringLiteral("print('hello')\nsys.exit(%1)\n").arg(exit_code));
 
         f.window.run_file();
-        QCOMPARE(f.window._bottom_tabs->currentWidget(), f.window._output_container);
-        QVERIFY(f.window._runner->is_running());
+        QCOMPARE(f.window.bottom_tabs()->currentWidget(), f.window.output_container());
+        QVERIFY(f.window.run_session()->is_running());
         QVERIFY(f.stop_controls_enabled());
         QCOMPARE(f.status(), STATUS_RUNNING);
 
@@ -320,7 +321,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.text().endsWith(shown), TIMEOUT_MS);
         QCOMPARE(f.text(), running_line(path) + shown);
         QCOMPARE(f.answering(), !prompt.isEmpty());
-        QCOMPARE(f.window._active_prompt, prompt);
+        QCOMPARE(f.window.run_session()->active_prompt(), prompt);
     }
 
     void answer_is_written_with_a_line_break_and_shown_once_data()
@@ -338,12 +339,12 @@ private slots:
                                             "print('got ' + ascii(answer))\n");
         f.window.run_file();
         QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
-        QCOMPARE(f.window._active_prompt, QString("Name:"));
+        QCOMPARE(f.window.run_session()->active_prompt(), QString("Name:"));
 
-        type_answer(f.window.output_panel, answer);
+        type_answer(f.window.output_view(), answer);
         QVERIFY(!f.answering());
-        QCOMPARE(f.window._active_prompt, QString());
-        QCOMPARE(f.window._output_line_tail, QString("Name: "));
+        QCOMPARE(f.window.run_session()->active_prompt(), QString());
+        QCOMPARE(f.window.run_session()->output_line_tail(), QString("Name: "));
 
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
         QString escaped;
@@ -367,18 +368,18 @@ private slots:
         f.window.run_file();
         QTRY_VERIFY_WITH_TIMEOUT(f.text().endsWith("Enter value"), TIMEOUT_MS);
         QVERIFY(!f.answering());
-        QCOMPARE(f.window._active_prompt, QString());
+        QCOMPARE(f.window.run_session()->active_prompt(), QString());
 
         f.create_flag("colon");
         QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
-        QCOMPARE(f.window._active_prompt, QString("Enter value:"));
+        QCOMPARE(f.window.run_session()->active_prompt(), QString("Enter value:"));
 
         // Had the blanks opened the area again, its start would have moved past "ab".
-        QTest::keyClicks(f.window.output_panel, "ab");
+        QTest::keyClicks(f.window.output_view(), "ab");
         f.create_flag("blanks");
         QTRY_VERIFY_WITH_TIMEOUT(f.text().endsWith("Enter value:ab   "), TIMEOUT_MS);
-        QCOMPARE(f.window._active_prompt, QString("Enter value:"));
-        QTest::keyClick(f.window.output_panel, Qt::Key_Return);
+        QCOMPARE(f.window.run_session()->active_prompt(), QString("Enter value:"));
+        QTest::keyClick(f.window.output_view(), Qt::Key_Return);
 
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
         QVERIFY2(f.text().contains("Enter value:ab   \ngot 'ab   \\n'\n"), qPrintable(f.text()));
@@ -406,12 +407,12 @@ private slots:
                            .arg(between));
         f.window.run_file();
         QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
-        QCOMPARE(f.window._active_prompt, QString("Name:"));
-        type_answer(f.window.output_panel, "ann");
+        QCOMPARE(f.window.run_session()->active_prompt(), QString("Name:"));
+        type_answer(f.window.output_view(), "ann");
 
         QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
-        QCOMPARE(f.window._active_prompt, second_prompt);
-        type_answer(f.window.output_panel, "bea");
+        QCOMPARE(f.window.run_session()->active_prompt(), second_prompt);
+        type_answer(f.window.output_view(), "bea");
 
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
         QVERIFY2(f.text().contains("Name: bea\ngot ann bea\n"), qPrintable(f.text()));
@@ -486,15 +487,15 @@ private slots:
         const QString path = QDir(f.dir.path()).filePath("broken.py");
         f.open_text(source, path, with_project ? std::optional<QString>(project) : std::nullopt);
         // The spans the check finds in this text, for as long as the editor keeps them as set.
-        f.window.editor->_name_errors = spans;
-        f.window.output_panel->setPlainText("the last run's output");
-        f.window._bottom_tabs->setCurrentWidget(f.window.terminal_panel);
+        f.window.current_editor()->_name_errors = spans;
+        f.window.output_view()->setPlainText("the last run's output");
+        f.window.bottom_tabs()->setCurrentWidget(f.window.terminal());
         QSignalSpy output(f.window._runner, &PythonRunner::output_ready);
 
         f.window.run_file();
-        QCOMPARE(f.window._bottom_tabs->currentWidget(), f.window._output_container);
-        QVERIFY(!f.window._runner->is_running());
-        const QStringList messages = f.window.editor->get_error_messages();
+        QCOMPARE(f.window.bottom_tabs()->currentWidget(), f.window.output_container());
+        QVERIFY(!f.window.run_session()->is_running());
+        const QStringList messages = f.window.current_editor()->get_error_messages();
         QCOMPARE(messages.size(), spans.size());
         QString expected = QStringLiteral("Code Issues  (%1)\nProject Path: %2\n\n")
                                .arg(count, with_project ? project : f.dir.path());
@@ -552,23 +553,23 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         const QString editor_text = QString::fromLatin1(PRELUDE) + "print('from the editor')\n";
-        f.window.editor->setPlainText(editor_text);
-        f.window.editor->document()->setModified(modified);
+        f.window.current_editor()->setPlainText(editor_text);
+        f.window.current_editor()->document()->setModified(modified);
         if (has_path) {
             f.window._current_file_path = path;
         } else {
-            f.window._current_file_path.reset();
+            current_path(f.window).reset();
             path = QDir(f.dir.path()).filePath("chosen.py");
             if (save_as_answered)
                 f.dialogs->answer_text(path);
         }
-        f.window.output_panel->setPlainText("the last run's output");
+        f.window.output_view()->setPlainText("the last run's output");
         f.window.statusBar()->showMessage("before");
 
         f.window.run_file();
         QCOMPARE(f.dialogs->calls.isEmpty() ? QString() : f.dialogs->last().kind, dialog);
         if (printed.isEmpty()) {
-            QVERIFY(!f.window._runner->is_running());
+            QVERIFY(!f.window.run_session()->is_running());
             QCOMPARE(f.text(), QString("the last run's output"));
             QCOMPARE(f.status(), QString("before"));
             QVERIFY(f.stop_controls_disabled());
@@ -576,7 +577,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
         QCOMPARE(f.text(), running_line(path) + printed + "\n" + FINISHED_LINE.arg(0));
-        QVERIFY(!f.window.editor->document()->isModified());
+        QVERIFY(!f.window.current_editor()->document()->isModified());
     }
 
     void stop_while_waiting_for_an_answer_data()
@@ -594,11 +595,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
 
         if (from_menu)
-            f.window._stop_running_action->trigger();
+            f.window.stop_action()->trigger();
         else
-            f.window._stop_running_button->click();
+            f.window.stop_button()->click();
         QVERIFY(!f.answering());
-        QCOMPARE(f.window._active_prompt, QString());
+        QCOMPARE(f.window.run_session()->active_prompt(), QString());
         QCOMPARE(f.status(), QString("Killed"));
         QCOMPARE(f.text(), running_line(path) + "Name: \n" + STOP_LINE);
         QVERIFY(f.stop_controls_enabled());
@@ -614,7 +615,7 @@ private slots:
     void stop_does_nothing_while_idle()
     {
         RunFixture f;
-        f.window.output_panel->setPlainText("the last run's output");
+        f.window.output_view()->setPlainText("the last run's output");
         f.window.statusBar()->showMessage("before");
         f.window.stop_running();
         f.window.send_input("ignored");
@@ -634,23 +635,23 @@ private slots:
         RunFixture f;
         f.open_program(answering ? "print('got', input('Name: '))\n"
                                  : "out('working\\n')\nwait_for('go')\nprint('got it')\n");
-        QSignalSpy interrupts(f.window.output_panel, &InlineInputOutput::interrupt_requested);
+        QSignalSpy interrupts(f.window.output_view(), &InlineInputOutput::interrupt_requested);
         f.window.run_file();
         if (answering)
             QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
         else
             QTRY_VERIFY_WITH_TIMEOUT(f.text().contains("working\n"), TIMEOUT_MS);
 
-        QTest::keyClick(f.window.output_panel, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(f.window.output_view(), Qt::Key_C, Qt::ControlModifier);
         QTest::qWait(SETTLE_MS);
-        QVERIFY(f.window._runner->is_running());
+        QVERIFY(f.window.run_session()->is_running());
         QCOMPARE(f.finished.count(), 0);
         QCOMPARE(interrupts.count(), 0);
         QCOMPARE(f.answering(), answering);
         QVERIFY(!f.text().contains(STOP_LINE));
 
         if (answering)
-            type_answer(f.window.output_panel, "it");
+            type_answer(f.window.output_view(), "it");
         else
             f.create_flag("go");
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
@@ -704,7 +705,7 @@ private slots:
         QCOMPARE(f.text(), before);
         QVERIFY(f.answering());
         QCOMPARE(f.status(), STATUS_RUNNING);
-        QVERIFY(f.window._runner->is_running());
+        QVERIFY(f.window.run_session()->is_running());
     }
 };
 

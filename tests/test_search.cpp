@@ -27,7 +27,7 @@ struct Fixture
 {
     explicit Fixture(const QString &text)
     {
-        window.editor->setPlainText(text);
+        window.current_editor()->setPlainText(text);
         window._show_editor();
     }
     // Shown and active, for the keys that only reach a window with the focus.
@@ -93,24 +93,24 @@ private slots:
     void bar_widgets_in_order()
     {
         Fixture f("");
-        QVERIFY(f.window._search_bar->isHidden());
-        auto *row = qobject_cast<QHBoxLayout *>(f.window._search_bar->layout());
+        QVERIFY(f.window.find_bar()->isHidden());
+        auto *row = qobject_cast<QHBoxLayout *>(f.window.find_bar()->layout());
         QVERIFY(row);
         QCOMPARE(row->contentsMargins(), QMargins(6, 4, 6, 4));
         QCOMPARE(row->count(), 5);
-        QCOMPARE(row->itemAt(0)->widget(), f.window._search_input);
-        QCOMPARE(row->itemAt(1)->widget(), f.window._search_prev);
-        QCOMPARE(row->itemAt(2)->widget(), f.window._search_next);
-        QCOMPARE(row->itemAt(3)->widget(), f.window._search_count);
-        QCOMPARE(row->itemAt(4)->widget(), f.window._search_close);
+        QCOMPARE(row->itemAt(0)->widget(), f.window.find_bar()->input());
+        QCOMPARE(row->itemAt(1)->widget(), f.window.find_bar()->previous_button());
+        QCOMPARE(row->itemAt(2)->widget(), f.window.find_bar()->next_button());
+        QCOMPARE(row->itemAt(3)->widget(), f.window.find_bar()->count_label());
+        QCOMPARE(row->itemAt(4)->widget(), f.window.find_bar()->close_button());
 
-        QCOMPARE(f.window._search_input->placeholderText(), QString("Find in file (Ctrl+F)"));
-        QCOMPARE(f.window._search_input->text(), QString());
-        QCOMPARE(f.window._search_count->text(), QString());
+        QCOMPARE(f.window.find_bar()->input()->placeholderText(), QString("Find in file (Ctrl+F)"));
+        QCOMPARE(f.window.find_bar()->input()->text(), QString());
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
         const QList<QPair<QPushButton *, QString>> buttons = {
-            {f.window._search_prev, "\u25b2"},
-            {f.window._search_next, "\u25bc"},
-            {f.window._search_close, "\u2715"},
+            {f.window.find_bar()->previous_button(), "\u25b2"},
+            {f.window.find_bar()->next_button(), "\u25bc"},
+            {f.window.find_bar()->close_button(), "\u2715"},
         };
         for (const auto &[button, glyph] : buttons) {
             QCOMPARE(button->text(), glyph);
@@ -168,14 +168,14 @@ private slots:
         QFETCH(QString, count);
         QFETCH(Ranges, matches);
         Fixture f(text);
-        f.window._open_search();
-        f.window._search_input->setText(pattern);
+        f.window.open_search();
+        f.window.find_bar()->input()->setText(pattern);
 
-        QCOMPARE(f.window._search_count->text(), count);
-        QCOMPARE(ranges_of(f.window._search_matches), matches);
-        QCOMPARE(f.window._search_index, matches.isEmpty() ? -1 : 0);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), count);
+        QCOMPARE(ranges_of(f.window.find_bar()->matches()), matches);
+        QCOMPARE(f.window.find_bar()->current_index(), matches.isEmpty() ? -1 : 0);
         if (!matches.isEmpty())
-            QCOMPARE(editor_selection(f.window.editor), matches.first());
+            QCOMPARE(editor_selection(f.window.current_editor()), matches.first());
     }
 
     // The bar reads each line once instead of asking the toolkit match by match; both must find
@@ -211,10 +211,10 @@ private slots:
         QFETCH(QStringList, patterns);
         Fixture f(text);
         for (const QString &pattern : patterns) {
-            f.window._find_all_in_editor(pattern);
-            const Ranges expected = toolkit_find(f.window.editor->document(), pattern);
-            QCOMPARE(ranges_of(f.window._search_matches), expected);
-            QCOMPARE(f.window._search_count->text(), QString::number(expected.size()));
+            f.window.find_bar()->find_all(pattern);
+            const Ranges expected = toolkit_find(f.window.current_editor()->document(), pattern);
+            QCOMPARE(ranges_of(f.window.find_bar()->matches()), expected);
+            QCOMPARE(f.window.find_bar()->count_label()->text(), QString::number(expected.size()));
         }
     }
 
@@ -225,79 +225,79 @@ private slots:
         Fixture f("print(1)\nPrint(2)\nprint(3)\n");
         // "Print" is a misspelt built-in to the live check; its underline is not what this test
         // is about, so only the current line takes part in the editor's rebuild.
-        f.window.editor->_name_errors.clear();
-        place_cursor(f.window.editor, 5);
-        f.window._find_all_in_editor("print");
-        QCOMPARE(highlighted(f.window.editor), (Ranges {{0, 5}, {9, 14}, {18, 23}}));
-        QCOMPARE(f.window.editor->extraSelections().size(), 3);
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(0, 5));
+        f.window.current_editor()->_name_errors.clear();
+        place_cursor(f.window.current_editor(), 5);
+        f.window.find_bar()->find_all("print");
+        QCOMPARE(highlighted(f.window.current_editor()), (Ranges {{0, 5}, {9, 14}, {18, 23}}));
+        QCOMPARE(f.window.current_editor()->extraSelections().size(), 3);
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(0, 5));
 
-        f.window._search_move(+1);
-        QCOMPARE(highlighted(f.window.editor), Ranges {});
-        const QList<QTextEdit::ExtraSelection> rebuilt = f.window.editor->extraSelections();
+        f.window.find_bar()->move(+1);
+        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
+        const QList<QTextEdit::ExtraSelection> rebuilt = f.window.current_editor()->extraSelections();
         QCOMPARE(rebuilt.size(), 1);
         QCOMPARE(rebuilt.first().format.background().color(), CURRENT_LINE_BACKGROUND);
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(9, 14));
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(9, 14));
 
-        place_cursor(f.window.editor, 0);
-        f.window._find_all_in_editor("print(");
-        QCOMPARE(highlighted(f.window.editor), Ranges {});
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(0, 6));
+        place_cursor(f.window.current_editor(), 0);
+        f.window.find_bar()->find_all("print(");
+        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(0, 6));
     }
 
     void highlight_range_adds_one_highlight()
     {
         Fixture f("print(1)\n");
-        const int before = int(f.window.editor->extraSelections().size());
+        const int before = int(f.window.current_editor()->extraSelections().size());
         f.window._highlight_range(2, 5);
-        QCOMPARE(f.window.editor->extraSelections().size(), before + 1);
-        QCOMPARE(highlighted(f.window.editor), (Ranges {{2, 5}}));
-        QCOMPARE(f.window.editor->textCursor().position(), 0);
+        QCOMPARE(f.window.current_editor()->extraSelections().size(), before + 1);
+        QCOMPARE(highlighted(f.window.current_editor()), (Ranges {{2, 5}}));
+        QCOMPARE(f.window.current_editor()->textCursor().position(), 0);
     }
 
     void no_match_leaves_the_editor_alone()
     {
         Fixture f("print(1)\nprint(2)\n");
-        place_cursor(f.window.editor, 3);
-        QVERIFY(!f.window.editor->extraSelections().isEmpty());
-        f.window._open_search();
-        QTest::keyClicks(f.window._search_input, "zz");
+        place_cursor(f.window.current_editor(), 3);
+        QVERIFY(!f.window.current_editor()->extraSelections().isEmpty());
+        f.window.open_search();
+        QTest::keyClicks(f.window.find_bar()->input(), "zz");
 
-        QCOMPARE(f.window._search_count->text(), QString("0"));
-        QVERIFY(f.window.editor->extraSelections().isEmpty());
-        QCOMPARE(f.window.editor->textCursor().position(), 3);
-        QVERIFY(!f.window.editor->textCursor().hasSelection());
-        QVERIFY(f.window._search_matches.isEmpty());
-        QCOMPARE(f.window._search_index, -1);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("0"));
+        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(f.window.current_editor()->textCursor().position(), 3);
+        QVERIFY(!f.window.current_editor()->textCursor().hasSelection());
+        QVERIFY(f.window.find_bar()->matches().isEmpty());
+        QCOMPARE(f.window.find_bar()->current_index(), -1);
 
-        f.window._search_next->click();
-        f.window._search_prev->click();
-        QCOMPARE(f.window.editor->textCursor().position(), 3);
-        QCOMPARE(f.window._search_index, -1);
+        f.window.find_bar()->next_button()->click();
+        f.window.find_bar()->previous_button()->click();
+        QCOMPARE(f.window.current_editor()->textCursor().position(), 3);
+        QCOMPARE(f.window.find_bar()->current_index(), -1);
     }
 
     void emptied_field_keeps_the_matches_for_stepping()
     {
         Fixture f("x = 1\nx = 2\nx = 3\n");
-        f.window._open_search();
-        QTest::keyClicks(f.window._search_input, "x =");
-        f.window._search_next->click();
-        const QList<QTextCursor> matches = f.window._search_matches;
+        f.window.open_search();
+        QTest::keyClicks(f.window.find_bar()->input(), "x =");
+        f.window.find_bar()->next_button()->click();
+        const QList<QTextCursor> matches = f.window.find_bar()->matches();
         QCOMPARE(ranges_of(matches), (Ranges {{0, 3}, {6, 9}, {12, 15}}));
 
-        f.window._search_input->clear();
-        QCOMPARE(f.window._search_count->text(), QString());
-        QVERIFY(f.window.editor->extraSelections().isEmpty());
-        QCOMPARE(f.window._search_matches, matches);
-        QCOMPARE(f.window._search_index, 1);
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(6, 9));
+        f.window.find_bar()->input()->clear();
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
+        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(f.window.find_bar()->matches(), matches);
+        QCOMPARE(f.window.find_bar()->current_index(), 1);
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(6, 9));
 
-        f.window._search_next->click();
-        QCOMPARE(f.window._search_index, 2);
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(12, 15));
-        f.window._search_next->click();
-        QCOMPARE(f.window._search_index, 0);
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(0, 3));
+        f.window.find_bar()->next_button()->click();
+        QCOMPARE(f.window.find_bar()->current_index(), 2);
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(12, 15));
+        f.window.find_bar()->next_button()->click();
+        QCOMPARE(f.window.find_bar()->current_index(), 0);
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(0, 3));
     }
 
     void stepping_wraps_around_data()
@@ -320,15 +320,15 @@ private slots:
         QFETCH(QList<int>, moves);
         QFETCH(int, index);
         Fixture f("Find me\nnothing\nfind ME\n\nfInD mE");
-        f.window._open_search();
-        QTest::keyClicks(f.window._search_input, "find me");
-        QCOMPARE(f.window._search_matches.size(), 3);
+        f.window.open_search();
+        QTest::keyClicks(f.window.find_bar()->input(), "find me");
+        QCOMPARE(f.window.find_bar()->matches().size(), 3);
         for (int delta : moves)
-            (delta < 0 ? f.window._search_prev : f.window._search_next)->click();
+            (delta < 0 ? f.window.find_bar()->previous_button() : f.window.find_bar()->next_button())->click();
 
-        QCOMPARE(f.window._search_index, index);
-        const QTextCursor match = f.window._search_matches.at(index);
-        const QTextCursor cursor = f.window.editor->textCursor();
+        QCOMPARE(f.window.find_bar()->current_index(), index);
+        const QTextCursor match = f.window.find_bar()->matches().at(index);
+        const QTextCursor cursor = f.window.current_editor()->textCursor();
         QCOMPARE(cursor.anchor(), match.selectionStart());
         QCOMPARE(cursor.position(), match.selectionEnd());
         QCOMPARE(cursor.selectedText().toLower(), QString("find me"));
@@ -342,58 +342,58 @@ private slots:
         Fixture f(lines.join('\n'));
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        const int line_height = f.window.editor->fontMetrics().height();
-        const int middle = f.window.editor->viewport()->height() / 2;
+        const int line_height = f.window.current_editor()->fontMetrics().height();
+        const int middle = f.window.current_editor()->viewport()->height() / 2;
         QVERIFY(middle > 4 * line_height);
         // The editor scrolls by whole lines and keeps a document margin, so "centred" means within
         // about a line and a half of the middle.
         const int tolerance = line_height * 3 / 2;
 
-        f.window._find_all_in_editor("needle");
-        QCOMPARE(f.window.editor->textCursor().blockNumber(), 80);
-        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= tolerance);
-        f.window._search_move(+1);
-        QCOMPARE(f.window.editor->textCursor().blockNumber(), 200);
-        QVERIFY(qAbs(f.window.editor->cursorRect().center().y() - middle) <= tolerance);
+        f.window.find_bar()->find_all("needle");
+        QCOMPARE(f.window.current_editor()->textCursor().blockNumber(), 80);
+        QVERIFY(qAbs(f.window.current_editor()->cursorRect().center().y() - middle) <= tolerance);
+        f.window.find_bar()->move(+1);
+        QCOMPARE(f.window.current_editor()->textCursor().blockNumber(), 200);
+        QVERIFY(qAbs(f.window.current_editor()->cursorRect().center().y() - middle) <= tolerance);
     }
 
     void matches_move_with_later_edits()
     {
         Fixture f("a = 1\nb = a\n");
-        f.window._find_all_in_editor("a");
-        QCOMPARE(ranges_of(f.window._search_matches), (Ranges {{0, 1}, {10, 11}}));
-        QTextCursor start(f.window.editor->document());
+        f.window.find_bar()->find_all("a");
+        QCOMPARE(ranges_of(f.window.find_bar()->matches()), (Ranges {{0, 1}, {10, 11}}));
+        QTextCursor start(f.window.current_editor()->document());
         start.insertText("# top\n");
-        QCOMPARE(ranges_of(f.window._search_matches), (Ranges {{6, 7}, {16, 17}}));
-        f.window._search_move(+1);
-        QCOMPARE(editor_selection(f.window.editor), qMakePair(16, 17));
+        QCOMPARE(ranges_of(f.window.find_bar()->matches()), (Ranges {{6, 7}, {16, 17}}));
+        f.window.find_bar()->move(+1);
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(16, 17));
     }
 
     void ctrl_f_while_open_only_focuses()
     {
         Fixture f("print(1)\nprint(2)\n");
         f.show_active();
-        f.window.editor->setFocus();
-        QTest::keyClick(f.window.editor, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(f.window._search_bar->isVisible());
-        QVERIFY(f.window._search_input->hasFocus());
-        QCOMPARE(f.window._search_count->text(), QString());
-        QVERIFY(f.window._search_matches.isEmpty());
+        f.window.current_editor()->setFocus();
+        QTest::keyClick(f.window.current_editor(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f.window.find_bar()->isVisible());
+        QVERIFY(f.window.find_bar()->input()->hasFocus());
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
+        QVERIFY(f.window.find_bar()->matches().isEmpty());
 
-        QTest::keyClicks(f.window._search_input, "print");
-        f.window._search_next->click();
-        f.window.editor->setFocus();
-        const QList<QTextCursor> matches = f.window._search_matches;
-        const QPair<int, int> selected = editor_selection(f.window.editor);
+        QTest::keyClicks(f.window.find_bar()->input(), "print");
+        f.window.find_bar()->next_button()->click();
+        f.window.current_editor()->setFocus();
+        const QList<QTextCursor> matches = f.window.find_bar()->matches();
+        const QPair<int, int> selected = editor_selection(f.window.current_editor());
 
-        QTest::keyClick(f.window.editor, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(f.window._search_input->hasFocus());
-        QVERIFY(f.window._search_bar->isVisible());
-        QCOMPARE(f.window._search_input->text(), QString("print"));
-        QCOMPARE(f.window._search_count->text(), QString("2"));
-        QCOMPARE(f.window._search_matches, matches);
-        QCOMPARE(f.window._search_index, 1);
-        QCOMPARE(editor_selection(f.window.editor), selected);
+        QTest::keyClick(f.window.current_editor(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f.window.find_bar()->input()->hasFocus());
+        QVERIFY(f.window.find_bar()->isVisible());
+        QCOMPARE(f.window.find_bar()->input()->text(), QString("print"));
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2"));
+        QCOMPARE(f.window.find_bar()->matches(), matches);
+        QCOMPARE(f.window.find_bar()->current_index(), 1);
+        QCOMPARE(editor_selection(f.window.current_editor()), selected);
     }
 
     void opened_on_the_welcome_page_shows_with_the_editor_page()
@@ -402,31 +402,31 @@ private slots:
         ScriptedDialogs::install();
         MainWindow window;
         window.show();
-        QCOMPARE(window._editor_stack->currentWidget(), window._welcome_widget);
-        window._open_search();
-        QVERIFY(!window._search_bar->isHidden());
-        QVERIFY(!window._search_bar->isVisible());
+        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        window.open_search();
+        QVERIFY(!window.find_bar()->isHidden());
+        QVERIFY(!window.find_bar()->isVisible());
         window._show_editor();
-        QVERIFY(window._search_bar->isVisible());
+        QVERIFY(window.find_bar()->isVisible());
     }
 
     void enter_and_escape_do_nothing()
     {
         Fixture f("print(1)\nprint(2)\n");
         f.show_active();
-        f.window._open_search();
-        QTest::keyClicks(f.window._search_input, "print");
-        const QList<QTextCursor> matches = f.window._search_matches;
-        const QPair<int, int> selected = editor_selection(f.window.editor);
+        f.window.open_search();
+        QTest::keyClicks(f.window.find_bar()->input(), "print");
+        const QList<QTextCursor> matches = f.window.find_bar()->matches();
+        const QPair<int, int> selected = editor_selection(f.window.current_editor());
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QTest::keyClick(f.window._search_input, key);
-            QVERIFY(f.window._search_bar->isVisible());
-            QVERIFY(f.window._search_input->hasFocus());
-            QCOMPARE(f.window._search_input->text(), QString("print"));
-            QCOMPARE(f.window._search_count->text(), QString("2"));
-            QCOMPARE(f.window._search_matches, matches);
-            QCOMPARE(f.window._search_index, 0);
-            QCOMPARE(editor_selection(f.window.editor), selected);
+            QTest::keyClick(f.window.find_bar()->input(), key);
+            QVERIFY(f.window.find_bar()->isVisible());
+            QVERIFY(f.window.find_bar()->input()->hasFocus());
+            QCOMPARE(f.window.find_bar()->input()->text(), QString("print"));
+            QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2"));
+            QCOMPARE(f.window.find_bar()->matches(), matches);
+            QCOMPARE(f.window.find_bar()->current_index(), 0);
+            QCOMPARE(editor_selection(f.window.current_editor()), selected);
         }
     }
 
@@ -435,37 +435,37 @@ private slots:
     void close_clears_the_field_count_and_highlights()
     {
         Fixture f("print(1)\nprint(2)\n");
-        place_cursor(f.window.editor, 5);
-        f.window._open_search();
-        f.window._search_input->setText("print");
-        QCOMPARE(highlighted(f.window.editor).size(), 2);
-        const QList<QTextCursor> matches = f.window._search_matches;
+        place_cursor(f.window.current_editor(), 5);
+        f.window.open_search();
+        f.window.find_bar()->input()->setText("print");
+        QCOMPARE(highlighted(f.window.current_editor()).size(), 2);
+        const QList<QTextCursor> matches = f.window.find_bar()->matches();
 
-        f.window._search_close->click();
-        QVERIFY(f.window._search_bar->isHidden());
-        QCOMPARE(f.window._search_input->text(), QString());
-        QCOMPARE(f.window._search_count->text(), QString());
-        QVERIFY(f.window.editor->extraSelections().isEmpty());
-        QCOMPARE(f.window._search_matches, matches);
-        QCOMPARE(f.window._search_index, 0);
+        f.window.find_bar()->close_button()->click();
+        QVERIFY(f.window.find_bar()->isHidden());
+        QCOMPARE(f.window.find_bar()->input()->text(), QString());
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
+        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(f.window.find_bar()->matches(), matches);
+        QCOMPARE(f.window.find_bar()->current_index(), 0);
 
         // Reopening runs no search; the editor's own selections come back at its next move.
-        f.window._open_search();
-        QCOMPARE(f.window._search_count->text(), QString());
-        QVERIFY(f.window.editor->extraSelections().isEmpty());
-        place_cursor(f.window.editor, 1);
-        QCOMPARE(f.window.editor->extraSelections().size(), 1);
-        QCOMPARE(highlighted(f.window.editor), Ranges {});
+        f.window.open_search();
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
+        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        place_cursor(f.window.current_editor(), 1);
+        QCOMPARE(f.window.current_editor()->extraSelections().size(), 1);
+        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
     }
 
     void close_with_an_empty_field_still_clears_the_editor_selections()
     {
         Fixture f("print(1)\n");
-        QVERIFY(!f.window.editor->extraSelections().isEmpty());
-        f.window._open_search();
-        f.window._search_close->click();
-        QVERIFY(f.window._search_bar->isHidden());
-        QVERIFY(f.window.editor->extraSelections().isEmpty());
+        QVERIFY(!f.window.current_editor()->extraSelections().isEmpty());
+        f.window.open_search();
+        f.window.find_bar()->close_button()->click();
+        QVERIFY(f.window.find_bar()->isHidden());
+        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
     }
 
     void editor_context_menu_find_opens_the_bar()
@@ -481,16 +481,16 @@ private slots:
             menu->close();
             find->trigger();
         });
-        QWidget *viewport = f.window.editor->viewport();
+        QWidget *viewport = f.window.current_editor()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 viewport->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(viewport, &event);
-        QVERIFY(f.window._search_bar->isVisible());
+        QVERIFY(f.window.find_bar()->isVisible());
         // The offscreen platform leaves no window active after a popup; the field is the one
         // the window hands the focus to when it is active again.
-        QCOMPARE(f.window.focusWidget(), f.window._search_input);
+        QCOMPARE(f.window.focusWidget(), f.window.find_bar()->input());
         f.show_active();
-        QVERIFY(f.window._search_input->hasFocus());
+        QVERIFY(f.window.find_bar()->input()->hasFocus());
     }
 };
 

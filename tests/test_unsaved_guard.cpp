@@ -1,3 +1,4 @@
+#include "support/window_probe.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
@@ -63,7 +64,7 @@ struct Fixture
 
     void edit()
     {
-        QTextCursor cursor(window->editor->document());
+        QTextCursor cursor(window->current_editor()->document());
         cursor.insertText(EDIT);
     }
 
@@ -147,16 +148,16 @@ private slots:
         if (answer == Answer::Cancel) {
             QCOMPARE(w.editor->exact_text(), edited);
             QVERIFY(w.editor->document()->isModified());
-            QCOMPARE(w._current_file_path, f.doc);
-            QCOMPARE(w._editor_stack->currentWidget(), w._editor_container);
+            QCOMPARE(current_path(w), f.doc);
+            QCOMPARE(w._editor_stack->currentWidget(), w.editor_page());
             if (road == Road::StarterFile) {
                 // The project folder was made and opened before the question; the starter file
                 // is not made at all.
-                QCOMPARE(w._current_folder, f.demo);
+                QCOMPARE(w.project_folder(), f.demo);
                 QVERIFY(QDir(f.demo).isEmpty());
                 QCOMPARE(w.statusBar()->currentMessage(), "Project folder opened: " + f.demo);
             } else {
-                QCOMPARE(w._current_folder, f.project);
+                QCOMPARE(w.project_folder(), f.project);
                 QVERIFY(QFileInfo::exists(recent_project_file()));
             }
             return;
@@ -165,22 +166,22 @@ private slots:
         QVERIFY(!w.editor->document()->isModified());
         switch (road) {
         case Road::DoubleClick:
-            QCOMPARE(w._current_file_path, f.other);
+            QCOMPARE(current_path(w), f.other);
             QCOMPARE(w.editor->exact_text(), QString("other = 2\n"));
             QCOMPARE(w.statusBar()->currentMessage(), "Opened " + f.other);
             break;
         case Road::CloseProject:
-            QVERIFY(!w._current_file_path);
-            QVERIFY(!w._current_folder);
+            QVERIFY(!current_path(w));
+            QVERIFY(!w.project_folder());
             QCOMPARE(w.editor->exact_text(), QString());
-            QCOMPARE(w._editor_stack->currentWidget(), w._welcome_widget);
+            QCOMPARE(w._editor_stack->currentWidget(), w.welcome_page());
             QCOMPARE(w.statusBar()->currentMessage(), QString("Project closed"));
             break;
         case Road::StarterFile:
-            QCOMPARE(w._current_file_path, f.demo + "/main.py");
+            QCOMPARE(current_path(w), f.demo + "/main.py");
             QVERIFY(QFileInfo(f.demo + "/main.py").isFile());
             QCOMPARE(w.editor->exact_text(), QString());
-            QCOMPARE(w._current_folder, f.demo);
+            QCOMPARE(w.project_folder(), f.demo);
             break;
         }
     }
@@ -198,14 +199,14 @@ private slots:
         QFETCH(Road, road);
         Fixture f;
         // A text that never had a file: Save goes through Save As, which the user cancels.
-        f.window->_current_file_path.reset();
+        current_path(f.window).reset();
         f.edit();
         f.take(road, QMessageBox::Save);
 
         QCOMPARE(f.dialogs->calls.last().kind, QString("getSaveFileName"));
-        QVERIFY(f.window->editor->document()->isModified());
-        QVERIFY(!f.window->_current_file_path);
-        QVERIFY(f.window->editor->exact_text().startsWith(EDIT));
+        QVERIFY(f.window->current_editor()->document()->isModified());
+        QVERIFY(!current_path(f.window));
+        QVERIFY(f.window->current_editor()->exact_text().startsWith(EDIT));
         if (road == Road::StarterFile)
             QVERIFY(QDir(f.demo).isEmpty());
         else
@@ -218,8 +219,8 @@ private slots:
         write_bytes(f.doc, "changed = 3\n");
         emit f.window->explorer->file_double_clicked(f.doc);
         QVERIFY(f.dialogs->calls.isEmpty());
-        QCOMPARE(f.window->editor->exact_text(), QString("changed = 3\n"));
-        QVERIFY(!f.window->editor->document()->isModified());
+        QCOMPARE(f.window->current_editor()->exact_text(), QString("changed = 3\n"));
+        QVERIFY(!f.window->current_editor()->document()->isModified());
 
         // With edits, Discard gives the disk's text back too.
         f.edit();
@@ -227,7 +228,7 @@ private slots:
         f.dialogs->answer_button(QMessageBox::Discard);
         emit f.window->explorer->file_double_clicked(f.doc);
         QCOMPARE(unsaved_questions(f.dialogs), 1);
-        QCOMPARE(f.window->editor->exact_text(), QString("changed = 4\n"));
+        QCOMPARE(f.window->current_editor()->exact_text(), QString("changed = 4\n"));
     }
 
     void open_file_itself_never_asks()
@@ -237,7 +238,7 @@ private slots:
         f.edit();
         f.window->open_file(f.other);
         QVERIFY(f.dialogs->calls.isEmpty());
-        QCOMPARE(f.window->editor->exact_text(), QString("other = 2\n"));
+        QCOMPARE(f.window->current_editor()->exact_text(), QString("other = 2\n"));
     }
 };
 

@@ -1,8 +1,5 @@
 #include "app/kept_breaks.h"
 
-#include "ui/editor/editor.h"
-
-#include <QScopedValueRollback>
 #include <QTextDocument>
 
 namespace {
@@ -64,19 +61,4 @@ void KeptBreaks::_on_contents_change(int position, int removed, int added)
         kept.append(kept_break);
     }
     _breaks = kept;
-}
-
-void CodeEditor::set_exact_text(const QString &text)
-{
-    setPlainText(text);
-    KeptBreaks::remember(document(), text);
-}
-
-void CodeEditor::setPlainText(const QString &text)
-{
-    {
-        const QScopedValueRollback<bool> replacing(_replacing_text, true);
-        QPlainTextEdit::setPlainText(text);
-    }
-    _highlight_current_line();
 }

@@ -1,5 +1,7 @@
 #include "core/json_text.h"
 
+#include <QJsonArray>
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringDecoder>
@@ -34,6 +36,17 @@ QByteArray value_text(const QJsonValue &value)
         return json_number_text(value.toDouble());
     case QJsonValue::String:
         return json_string_text(value.toString());
+    case QJsonValue::Array: {
+        // One line, ", " between elements, as between members.
+        QByteArray out = "[";
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            out += value_text(array.at(i));
+        }
+        return out + "]";
+    }
     default:
         return JSON_NULL;
     }

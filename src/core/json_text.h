@@ -17,7 +17,7 @@ using JsonMember = std::pair<QString, QJsonValue>;
 // The object as `{"a": 1.0, "b": null}` with no line break after it. Strings escape backslash,
 // double quote and every character outside printable ASCII as \uXXXX (lower-case hex, surrogate
 // pairs beyond U+FFFF); numbers use json_number_text; null and undefined values give null.
-// Arrays and objects are not members of these files and are written as null.
+// Arrays are written on the same line, ", " between elements; objects as null.
 QByteArray json_object_text(const QList<JsonMember> &members);
 
 // The shortest decimal that reads back to the same double, with ".0" on whole numbers

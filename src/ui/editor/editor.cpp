@@ -1,12 +1,14 @@
 #include "ui/editor/editor.h"
 
+#include "app/document_session.h"
 #include "ui/editor/highlighter.h"
-#include "app/kept_breaks.h"
 
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
 
@@ -22,8 +24,6 @@ const QColor GUTTER_BACKGROUND("#1e1e1e");
 const QColor GUTTER_NUMBER_COLOUR("#858585");
 const QColor ISSUE_COLOUR("#f44747");
 const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
-// The window that holds the editor opens its find bar through this operation when it has one.
-const char OPEN_SEARCH_SLOT[] = "_open_search";
 
 bool is_blank(QStringView text)
 {
@@ -62,16 +62,16 @@ int decimal_digits(int value)
 
 } // namespace
 
-CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
+CodeEditor::CodeEditor(DocumentSession *session)
+    : QPlainTextEdit(nullptr), _session(session ? session : new DocumentSession(this))
 {
+    // The session's document carries the text, the undo history and the modified flag.
+    setDocument(_session->document());
+
     QFont font(FONT_FAMILY, FONT_POINT_SIZE);
     // Where the family is missing, the hint picks a monospace stand-in.
     font.setStyleHint(QFont::Monospace);
     setFont(font);
-
-    _syntax_errors.clear();
-    _keyword_errors.clear();
-    _name_errors.clear();
 
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabStopDistance(INDENT_WIDTH * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
@@ -80,8 +80,7 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
     connect(this, &QPlainTextEdit::blockCountChanged, this,
             &CodeEditor::_update_line_number_area_width);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_update_line_number_area);
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
-            &CodeEditor::_highlight_current_line);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::_on_cursor_moved);
     _update_line_number_area_width(0);
     _highlight_current_line();
 
@@ -94,31 +93,107 @@ CodeEditor::CodeEditor() : QPlainTextEdit(nullptr)
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
 
-    // contentsChange comes before the textChanged of the same edit, so the count is up to date
-    // when the check runs.
-    connect(document(), &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
-    connect(this, &QPlainTextEdit::textChanged, this, &CodeEditor::_check_errors);
+    connect(_session, &DocumentSession::check_changed, this, &CodeEditor::show_check_result);
+    connect(_session, &DocumentSession::reloading, this, &CodeEditor::_remember_place);
+    connect(_session, &DocumentSession::reloaded, this, &CodeEditor::_restore_place);
+    // A session that was checked before (a file opened before its tab) shows its result at once;
+    // the first announcement still waits for the editor's own first check.
+    const analysis::CheckResult &known = _session->check_result();
+    _syntax_errors = known.syntax_errors;
+    _keyword_errors = known.keyword_errors;
+    _name_errors = known.name_errors;
+    if (known.suggestions)
+        _completion_model->setStringList(*known.suggestions);
+    _underline_issues();
 }
 
 QString CodeEditor::exact_text() const
 {
-    QString text = document()->toRawText();
-    // Every block break is a U+2029 here. Groups of a fixed eight units with a store in every
-    // case let the compiler use vector instructions: several times faster than QString::replace
-    // on a long text.
-    char16_t *units = reinterpret_cast<char16_t *>(text.data());
-    const qsizetype size = text.size();
-    const auto to_newline
-        = [](char16_t c) { return c == char16_t(QChar::ParagraphSeparator) ? u'\n' : c; };
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        for (int k = 0; k < 8; ++k)
-            units[i + k] = to_newline(units[i + k]);
+    return _session->exact_text();
+}
+
+void CodeEditor::set_exact_text(const QString &text)
+{
+    {
+        const QScopedValueRollback<bool> replacing(_replacing_text, true);
+        _session->set_exact_text(text);
     }
-    for (; i < size; ++i)
-        units[i] = to_newline(units[i]);
-    KeptBreaks::restore(document(), text);
-    return text;
+    _highlight_current_line();
+}
+
+void CodeEditor::setPlainText(const QString &text)
+{
+    {
+        const QScopedValueRollback<bool> replacing(_replacing_text, true);
+        QPlainTextEdit::setPlainText(text);
+    }
+    _highlight_current_line();
+    _underline_issues();
+}
+
+void CodeEditor::set_selections(SelectionKind kind,
+                                const QList<QTextEdit::ExtraSelection> &selections)
+{
+    _selections[size_t(kind)] = selections;
+    _apply_selections();
+}
+
+const QList<QTextEdit::ExtraSelection> &CodeEditor::selections(SelectionKind kind) const
+{
+    return _selections[size_t(kind)];
+}
+
+void CodeEditor::_apply_selections()
+{
+    if (_replacing_text || _session->is_replacing_text())
+        return;
+    qsizetype total = 0;
+    for (const auto &kind : _selections)
+        total += kind.size();
+    QList<QTextEdit::ExtraSelection> merged;
+    merged.reserve(total);
+    for (const auto &kind : _selections)
+        merged.append(kind);
+    setExtraSelections(merged);
+    _line_number_area->update();
+}
+
+void CodeEditor::_on_cursor_moved()
+{
+    if (_replacing_text || _session->is_replacing_text())
+        return;
+    // A new line ranks the suggestions again; the session does nothing for the same line.
+    _session->set_cursor_line(textCursor().blockNumber() + 1);
+    _session->rerank();
+    // Only the current line moves; the underlines stay as they are.
+    QTextEdit::ExtraSelection current;
+    current.format.setBackground(CURRENT_LINE_BACKGROUND);
+    current.format.setProperty(QTextFormat::FullWidthSelection, true);
+    current.cursor = textCursor();
+    current.cursor.clearSelection();
+    _selections[size_t(SelectionKind::CurrentLine)] = {current};
+    _apply_selections();
+}
+
+void CodeEditor::_remember_place()
+{
+    const QTextCursor cursor = textCursor();
+    _kept_line = cursor.blockNumber();
+    _kept_column = cursor.positionInBlock();
+    _kept_vertical_scroll = verticalScrollBar()->value();
+    _kept_horizontal_scroll = horizontalScrollBar()->value();
+}
+
+void CodeEditor::_restore_place()
+{
+    // As far as the line and the column still exist in the new text.
+    const QTextBlock block = document()->findBlockByNumber(
+        std::min(_kept_line, document()->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + std::min(_kept_column, int(block.text().size())));
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(_kept_vertical_scroll);
+    horizontalScrollBar()->setValue(_kept_horizontal_scroll);
 }
 
 int CodeEditor::line_number_area_width() const
@@ -180,16 +255,17 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
 
 void CodeEditor::_highlight_current_line()
 {
-    if (_replacing_text)
+    if (_replacing_text || _session->is_replacing_text())
+        return;
+    _on_cursor_moved();
+    _underline_issues();
+}
+
+void CodeEditor::_underline_issues()
+{
+    if (_replacing_text || _session->is_replacing_text())
         return;
     QList<QTextEdit::ExtraSelection> selections;
-
-    QTextEdit::ExtraSelection current;
-    current.format.setBackground(CURRENT_LINE_BACKGROUND);
-    current.format.setProperty(QTextFormat::FullWidthSelection, true);
-    current.cursor = textCursor();
-    current.cursor.clearSelection();
-    selections.append(current);
 
     QTextCharFormat underline;
     underline.setUnderlineColor(ISSUE_COLOUR);
@@ -228,9 +304,8 @@ void CodeEditor::_highlight_current_line()
             add_span(block, span.start, span.end.value_or(span.start));
         }
     }
-
-    setExtraSelections(selections);
-    _line_number_area->update();
+    _selections[size_t(SelectionKind::Issues)] = selections;
+    _apply_selections();
 }
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
@@ -327,11 +402,7 @@ void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction("Paste", this, &QPlainTextEdit::paste);
     menu.addSeparator();
     menu.addAction("Select All", this, &QPlainTextEdit::selectAll);
-    menu.addAction("Find", this, [this] {
-        QWidget *top = window();
-        if (top->metaObject()->indexOfMethod(QByteArray(OPEN_SEARCH_SLOT) + "()") >= 0)
-            QMetaObject::invokeMethod(top, OPEN_SEARCH_SLOT);
-    });
+    menu.addAction("Find", this, &CodeEditor::find_requested);
     menu.exec(event->globalPos());
 }
 

@@ -7,7 +7,11 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QStringList>
+#include <QTextEdit>
 
+#include <array>
+
+class DocumentSession;
 class LineNumberArea;
 class PythonHighlighter;
 class QCompleter;
@@ -17,14 +21,26 @@ class QStringListModel;
 // turn red on lines with issues, the current-line highlight, wavy underlines under the issues of
 // the live check, four-space indentation keys and a right-click menu.
 //
+// The editor is a view of one DocumentSession: the session owns the text, the check and its
+// result; the editor paints the result it is handed and keeps the session told of its cursor line.
+//
 // The members that begin with an underscore are the editor's own workings. They stay public so the
-// window (which re-runs the check) and the tests (which set the issue lists to prove the painting)
-// reach them directly; nothing else should change them.
+// tests (which set the issue lists to prove the painting) reach them directly; nothing else should
+// change them.
 class CodeEditor : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    CodeEditor();
+    // Without a session the editor makes one of its own.
+    explicit CodeEditor(DocumentSession *session = nullptr);
+
+    DocumentSession *session() const { return _session; }
+
+    // The extra selections are kept per kind and merged in one place, so no feature clears
+    // another's; the current line comes first, then the kinds in this order.
+    enum class SelectionKind { CurrentLine, Issues, SearchMatches, Count };
+    void set_selections(SelectionKind kind, const QList<QTextEdit::ExtraSelection> &selections);
+    const QList<QTextEdit::ExtraSelection> &selections(SelectionKind kind) const;
 
     // The document's text with every character it holds: unlike toPlainText(), no-break spaces
     // and line separators (U+2028) stay as they are; paragraph ends become "\n". Saving,
@@ -44,14 +60,15 @@ public:
     int line_number_area_width() const;
     void paint_line_numbers(QPaintEvent *event);
 
-    // Rebuilds the extra selections: the current line first, then one wavy underline per span of
-    // the three issue lists. Runs on every cursor move and after every check.
+    // Rebuilds the current-line highlight and the wavy underlines of the three issue lists.
     void _highlight_current_line();
 
     // --- Live check and completion (editor_diagnostics.cpp) ---
-    // Runs the whole check over exact_text() and replaces the three lists; runs on every text
-    // change and when the window asks (title update, Run File).
+    // Asks the session for the check of the current text (it runs only when the text changed)
+    // and paints it.
     void _check_errors();
+    // Takes over a published result: the three lists, the suggestions, the underlines.
+    void show_check_result(const analysis::CheckResult &result);
     // Runs the check, then gives one message per span: syntax, then keyword, then name spans.
     QStringList get_error_messages();
     // Every line number that occurs in any of the three lists.
@@ -71,6 +88,8 @@ public:
 signals:
     // The issue total (the sum of the three list lengths) changed.
     void diagnostics_changed(int count);
+    // "Find" in the context menu: the window opens its find bar.
+    void find_requested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -80,6 +99,11 @@ protected:
 private:
     void _update_line_number_area_width(int new_block_count);
     void _update_line_number_area(const QRect &rect, int dy);
+    void _on_cursor_moved();
+    void _underline_issues();
+    void _apply_selections();
+    void _remember_place();
+    void _restore_place();
     void _handle_auto_indent();
     bool _handle_backspace();
 
@@ -91,15 +115,15 @@ private:
     // After any other key was inserted: the pop-up while a name is typed.
     void _complete_while_typing(const QString &typed);
 
-    // Remembers the last checked text, so the repeated checks of one keystroke cost nothing.
-    analysis::Checker _checker;
-    // Content changes of the document, counted so an unchanged text is not read again (reading
-    // a long document costs more than checking it from the cache).
-    quint64 _text_changes = 0;
-    quint64 _text_changes_checked = 0;
+    DocumentSession *_session = nullptr;
+    std::array<QList<QTextEdit::ExtraSelection>, size_t(SelectionKind::Count)> _selections;
     // Set while setPlainText() replaces the document's text.
     bool _replacing_text = false;
-    int _characters_checked = -1;
+    // The place a reload from disk keeps: cursor line and column, scroll positions.
+    int _kept_line = 0;
+    int _kept_column = 0;
+    int _kept_vertical_scroll = 0;
+    int _kept_horizontal_scroll = 0;
 
     LineNumberArea *_line_number_area = nullptr;
     PythonHighlighter *_highlighter = nullptr;

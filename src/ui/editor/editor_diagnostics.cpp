@@ -1,6 +1,7 @@
 #include "ui/editor/editor.h"
 
 #include "analysis/word_lists.h"
+#include "app/document_session.h"
 #include "python/closest_match.h"
 
 #include <QCompleter>
@@ -30,37 +31,30 @@ bool continues_a_name(const QString &typed)
 
 void CodeEditor::_check_errors()
 {
-    const int cursor_line = textCursor().blockNumber() + 1;
-    const int characters = document()->characterCount();
-    const bool unchanged
-        = _characters_checked == characters && _text_changes_checked == _text_changes;
-    const analysis::CheckResult &result
-        = unchanged ? _checker.check_again(cursor_line) : _checker.check(exact_text(), cursor_line);
-    _text_changes_checked = _text_changes;
-    _characters_checked = characters;
-    // With the text and the spans as they were, the underlines drawn last time still stand (a
-    // cursor move redraws the current line by itself).
-    const bool same_spans = unchanged && _syntax_errors == result.syntax_errors
+    _session->set_cursor_line(textCursor().blockNumber() + 1);
+    // A new result also reaches show_check_result through check_changed; for an unchanged text
+    // this only puts back lists a caller may have changed.
+    show_check_result(_session->check());
+}
+
+void CodeEditor::show_check_result(const analysis::CheckResult &result)
+{
+    const bool same_spans = _syntax_errors == result.syntax_errors
         && _keyword_errors == result.keyword_errors && _name_errors == result.name_errors;
     _syntax_errors = result.syntax_errors;
     _keyword_errors = result.keyword_errors;
     _name_errors = result.name_errors;
-    if (!result.parsed) {
-        // A text that does not parse keeps the suggestions and the announced total it had.
-        if (!same_spans)
-            _highlight_current_line();
+    if (!same_spans)
+        _underline_issues();
+    // A text that does not parse keeps the suggestions and the announced total it had.
+    if (!result.parsed)
         return;
-    }
     if (result.suggestions && _completion_model->stringList() != *result.suggestions)
         _completion_model->setStringList(*result.suggestions);
-    if (!same_spans)
-        _highlight_current_line();
 
     try {
         const int total = result.total();
         if (total != _last_diag_count) {
-            // Stored before the signal goes out: the window's title update checks again from
-            // inside the emission, finds the total unchanged and stops the nesting.
             _last_diag_count = total;
             emit diagnostics_changed(total);
         }
@@ -72,7 +66,7 @@ void CodeEditor::_check_errors()
 QStringList CodeEditor::get_error_messages()
 {
     _check_errors();
-    return _checker.last_result().messages;
+    return _session->check_result().messages;
 }
 
 QSet<int> CodeEditor::_error_line_numbers() const

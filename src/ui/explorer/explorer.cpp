@@ -281,3 +281,17 @@ void FileExplorer::_on_double_clicked(const QModelIndex &index)
     if (QFileInfo(path).isFile())
         emit file_double_clicked(path);
 }
+
+void FileExplorer::show_project(const QString &folder)
+{
+    set_root_folder(folder);
+    const QModelIndex index = _model->index(folder);
+    if (index.isValid()) {
+        _tree->setRootIndex(index);
+        _tree->expand(index);
+        _tree->setCurrentIndex(index);
+    }
+    _commands_section->show();
+    _commands_section->setMaximumHeight(QWIDGETSIZE_MAX);
+    show();
+}

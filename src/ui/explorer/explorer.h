@@ -4,6 +4,8 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QWidget>
+
+#include "ui/explorer/explorer_commands.h"
 #include <optional>
 
 class QFileSystemModel;
@@ -25,19 +27,25 @@ public:
     void set_root_folder(const QString &folder_path);
     void reveal_path(const QString &file_path);
     void set_error_count(const QString &file_path, int count);
-    void populate_commands(QMainWindow *main_window);
+    int error_count(const QString &file_path) const { return _error_counts.value(file_path); }
+    // The commands list, one line per entry, duplicates shown once.
+    void set_commands(const QList<CommandEntry> &commands);
     void _toggle_commands_section();
+    // The remembered project at start: the tree shows its entries at the top level and the
+    // commands list is shown.
+    void show_project(const QString &folder);
 
 signals:
     void file_double_clicked(const QString &path);
     void minimize_requested();
     void maximize_requested();
     void commands_visibility_changed(bool visible);
+    // A file or folder was renamed or deleted from the context menu.
+    void entry_renamed(const QString &from, const QString &to);
+    void entry_deleted(const QString &path);
 
 private:
-    // The recent-project restore adjusts the tree and model directly, and the badge painter reads
-    // the counts.
-    friend class MainWindow;
+    // The badge painter reads the counts.
     friend class ErrorCountDelegate;
 
     QWidget *_build_title_bar();

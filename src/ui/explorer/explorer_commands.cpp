@@ -118,14 +118,8 @@ void FileExplorer::_show_commands_section()
     _set_commands_toggle(true);
 }
 
-void FileExplorer::populate_commands(QMainWindow *main_window)
+QList<CommandEntry> collect_menu_commands(const QMainWindow *main_window)
 {
-    for (int i = _commands_list_layout->count() - 1; i >= 0; --i) {
-        QLayoutItem *item = _commands_list_layout->takeAt(i);
-        delete item->widget();
-        delete item;
-    }
-
     QList<CommandEntry> collected;
     std::function<void(QMenu *)> collect_actions = [&](QMenu *menu) {
         for (QAction *action : menu->actions()) {
@@ -155,9 +149,19 @@ void FileExplorer::populate_commands(QMainWindow *main_window)
                 collected.append(entry);
         }
     }
+    return collected;
+}
+
+void FileExplorer::set_commands(const QList<CommandEntry> &commands)
+{
+    for (int i = _commands_list_layout->count() - 1; i >= 0; --i) {
+        QLayoutItem *item = _commands_list_layout->takeAt(i);
+        delete item->widget();
+        delete item;
+    }
 
     QList<CommandEntry> entries;
-    for (const CommandEntry &entry : collected) {
+    for (const CommandEntry &entry : commands) {
         if (!entries.contains(entry))
             entries.append(entry);
     }

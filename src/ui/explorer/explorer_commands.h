@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QMainWindow;
+
 // One line of the explorer's commands list: a menu entry's text and its shortcut.
 struct CommandEntry
 {
@@ -16,3 +18,7 @@ QString command_line_text(const CommandEntry &entry);
 
 // Windows reserves the Meta (Windows) key for the system, so those shortcuts are not offered.
 QList<CommandEntry> without_meta_shortcuts(const QList<CommandEntry> &entries);
+
+// The entries of a window's menus in menu order, a submenu's own entry before its entries; a
+// window without a menu bar gives its actions.
+QList<CommandEntry> collect_menu_commands(const QMainWindow *main_window);

@@ -147,12 +147,14 @@ void FileExplorer::_rename(const QString &path)
     if (!ok || is_blank(name) || !is_plain_name(name))
         return;
     const QString parent = entry.path();
-    if (const auto error = explorer_disk::rename_no_replace(path, QDir(parent).filePath(name))) {
+    const QString renamed = QDir(parent).filePath(name);
+    if (const auto error = explorer_disk::rename_no_replace(path, renamed)) {
         Dialogs::instance().critical(this, ERROR_TITLE, QString(RENAME_FAILED).arg(*error),
                                      QMessageBox::Ok);
         return;
     }
     _refresh(parent);
+    emit entry_renamed(path, renamed);
 }
 
 void FileExplorer::_delete(const QString &path)
@@ -168,6 +170,7 @@ void FileExplorer::_delete(const QString &path)
         return;
     }
     _refresh(QFileInfo(path).path());
+    emit entry_deleted(path);
 }
 
 void FileExplorer::_copy_path(const QString &path)

@@ -1,24 +1,28 @@
 #include "ui/window/main_window.h"
 
-#include "core/runner.h"
 #include "app/dialogs.h"
+#include "app/document_session.h"
+#include "app/run_session.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/glyph_button.h"
 #include "ui/output/inline_output.h"
 #include "ui/output/terminal.h"
+#include "ui/window/document_tabs.h"
+#include "ui/window/find_bar.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,22 +53,16 @@ QSizeGrip { background-color: #2d2d2d; }
 
 namespace {
 
-const char RECENT_PROJECT_NAME[] = ".duvo_recent.json";
 const QString UNTITLED = QStringLiteral("Untitled");
 // Between the title text and the application name: space, em dash, space.
 const QString TITLE_SEPARATOR = QStringLiteral(" \u2014 ");
 const QString ISSUE_COUNT_GAP = QStringLiteral("    ");
-const QString RUNNING_PROGRAM_QUESTION
-    = QStringLiteral("A program is still running. Stop it and quit?");
 
 const int WINDOW_WIDTH = 1200;
 const int WINDOW_HEIGHT = 800;
 const int AUTOSAVE_INTERVAL_MS = 10'000;
 const int WELCOME_SPACING = 8;
 const int WELCOME_GAP = 24;
-
-const char FILE_LABEL_STYLE[] = "font-size: 12px; font-weight: bold; color: #d4d4d4;";
-const char ERROR_BADGE_STYLE[] = "font-size: 11px; font-weight: bold; color: #ff6b6b;";
 
 struct WelcomeLine
 {
@@ -86,25 +84,21 @@ const WelcomeLine WELCOME_LINES[] = {
 
 } // namespace
 
-QString recent_project_file()
-{
-    return QDir(QDir::homePath()).filePath(RECENT_PROJECT_NAME);
-}
-
 MainWindow::MainWindow() : QMainWindow(nullptr)
 {
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     _build_widgets();
     _build_layout();
-    _build_menu_and_shortcuts();
+    _build_menus();
 
     _autosave_timer = new QTimer(this);
     _autosave_timer->setInterval(AUTOSAVE_INTERVAL_MS);
-    connect(_autosave_timer, &QTimer::timeout, this, &MainWindow::_maybe_autosave);
+    connect(_autosave_timer, &QTimer::timeout, this, &MainWindow::autosave);
     _autosave_timer->start();
 
     // Runs before the window is on screen, so its questions come first.
-    _check_startup_recovery();
+    check_startup_recovery();
+    _restore_geometry();
 
     statusBar()->showMessage("Ready");
     _update_title();
@@ -114,38 +108,18 @@ MainWindow::~MainWindow()
 {
     // The panes outlive this object's own part while Qt deletes the children; a signal they send
     // then (a program ending, a document going away) must not reach a half-destroyed window.
-    for (QObject *pane : std::initializer_list<QObject *> {editor, editor->document(), explorer,
-                                                           output_panel, terminal_panel, _runner})
+    for (QObject *pane : std::initializer_list<QObject *> {_tabs, _explorer, _output_view,
+                                                           _terminal, _run})
         pane->disconnect(this);
 }
 
 void MainWindow::_build_widgets()
 {
-    editor = new CodeEditor;
-    connect(editor->document(), &QTextDocument::modificationChanged, this,
-            &MainWindow::_on_modification_changed);
-    connect(editor, &CodeEditor::diagnostics_changed, this, &MainWindow::_on_diagnostics_changed);
-
-    auto *header = new QWidget;
-    auto *header_layout = new QHBoxLayout(header);
-    header_layout->setContentsMargins(10, 6, 10, 6);
-    _file_label = new QLabel(UNTITLED);
-    _file_label->setStyleSheet(FILE_LABEL_STYLE);
-    _error_badge = new QLabel;
-    _error_badge->setStyleSheet(ERROR_BADGE_STYLE);
-    header_layout->addWidget(_file_label);
-    header_layout->addStretch();
-    header_layout->addWidget(_error_badge);
-
-    QWidget *search_bar = _build_search_bar();
-
-    _editor_container = new QWidget;
-    auto *page_layout = new QVBoxLayout(_editor_container);
-    page_layout->setContentsMargins(0, 0, 0, 0);
-    page_layout->setSpacing(0);
-    page_layout->addWidget(header);
-    page_layout->addWidget(search_bar);
-    page_layout->addWidget(editor);
+    _tabs = new DocumentTabs;
+    connect(_tabs, &DocumentTabs::session_changed, this, &MainWindow::_on_session_changed);
+    connect(_tabs, &DocumentTabs::current_changed, this, [this] { _update_title(); });
+    connect(_tabs, &DocumentTabs::close_requested, this, &MainWindow::close_tab);
+    connect(_tabs, &DocumentTabs::find_requested, this, &MainWindow::open_search);
 
     _editor_stack = new QStackedWidget;
     _welcome_widget = new QWidget;
@@ -163,42 +137,50 @@ void MainWindow::_build_widgets()
         welcome_layout->addWidget(label, 0, Qt::AlignCenter);
     }
     _editor_stack->addWidget(_welcome_widget);
-    _editor_stack->addWidget(_editor_container);
+    _editor_stack->addWidget(_tabs);
     _editor_stack->setCurrentWidget(_welcome_widget);
 
-    explorer = new FileExplorer;
-    explorer->set_root_folder(QString());
+    _explorer = new FileExplorer;
+    _explorer->set_root_folder(QString());
 
-    _connect_search_bar();
-    _search_matches.clear();
-    _search_index = -1;
+    auto *find = new QShortcut(QKeySequence("Ctrl+F"), this);
+    connect(find, &QShortcut::activated, this, &MainWindow::open_search);
 
-    // Only the editor, its page and the explorer exist yet: the restore may open a file, but the
-    // terminal made below still starts in the home folder.
-    load_recent_project();
+    // Only the editor page and the explorer exist yet: the restore may open files, but the
+    // terminal made below still starts in the home folder until the project is applied to it.
+    _load_recent_project();
 
-    connect(explorer, &FileExplorer::file_double_clicked, this,
+    connect(_explorer, &FileExplorer::file_double_clicked, this,
             &MainWindow::_open_file_from_explorer);
+    connect(_explorer, &FileExplorer::entry_renamed, this, &MainWindow::_on_entry_renamed);
+    connect(_explorer, &FileExplorer::entry_deleted, this, &MainWindow::_on_entry_deleted);
 
-    output_panel = new InlineInputOutput;
-    connect(output_panel, &InlineInputOutput::input_submitted, this, &MainWindow::send_input);
-    _active_prompt.clear();
-    _output_line_tail.clear();
+    _output_view = new InlineInputOutput;
+    _run = new RunSession(this);
+    connect(_output_view, &InlineInputOutput::input_submitted, _run, &RunSession::send_input);
+    connect(_run, &RunSession::cleared, this, [this] {
+        _output_view->clear();
+        _output_view->stop_input();
+        _output_view->moveCursor(QTextCursor::Start);
+    });
+    connect(_run, &RunSession::text_ready, this, &MainWindow::_append_output);
+    connect(_run, &RunSession::input_opened, _output_view, &InlineInputOutput::start_input);
+    connect(_run, &RunSession::input_closed, _output_view, &InlineInputOutput::stop_input);
+    connect(_run, &RunSession::running_changed, this, &MainWindow::_set_running_controls);
+    connect(_run, &RunSession::status_changed, this,
+            [this](const QString &status) { statusBar()->showMessage(status); });
 
-    terminal_panel = new TerminalPanel;
-    connect(terminal_panel, &TerminalPanel::minimize_requested, this,
-            &MainWindow::_minimize_bottom_panel);
-    connect(terminal_panel, &TerminalPanel::maximize_requested, this,
-            [this] { _maximize_pane(PANE_TERMINAL); });
+    _terminal = new TerminalPanel;
+    if (_current_folder)
+        _terminal->set_working_directory(*_current_folder);
+    connect(_terminal, &TerminalPanel::minimize_requested, this,
+            &MainWindow::minimize_bottom_panel);
+    connect(_terminal, &TerminalPanel::maximize_requested, this,
+            [this] { maximize_pane(PANE_TERMINAL); });
 
-    connect(explorer, &FileExplorer::minimize_requested, this, &MainWindow::_minimize_explorer);
-    connect(explorer, &FileExplorer::maximize_requested, this,
-            [this] { _maximize_pane(PANE_EXPLORER); });
-
-    _runner = new PythonRunner(this);
-    connect(_runner, &PythonRunner::output_ready, this, &MainWindow::_append_output);
-    connect(_runner, &PythonRunner::finished, this, &MainWindow::_on_run_finished);
-    connect(_runner, &PythonRunner::start_failed, this, &MainWindow::_on_run_start_failed);
+    connect(_explorer, &FileExplorer::minimize_requested, this, &MainWindow::minimize_explorer);
+    connect(_explorer, &FileExplorer::maximize_requested, this,
+            [this] { maximize_pane(PANE_EXPLORER); });
 }
 
 void MainWindow::_build_layout()
@@ -219,24 +201,24 @@ void MainWindow::_build_layout()
     title_layout->addWidget(_stop_running_button);
 
     QPushButton *minimize = make_fixed_glyph_button("▁", "Minimize output and terminal");
-    connect(minimize, &QPushButton::clicked, this, &MainWindow::_minimize_bottom_panel);
+    connect(minimize, &QPushButton::clicked, this, &MainWindow::minimize_bottom_panel);
     title_layout->addWidget(minimize);
 
     QPushButton *maximize = make_fixed_glyph_button("▢", "Maximize or restore output");
-    connect(maximize, &QPushButton::clicked, this, [this] { _maximize_pane(PANE_OUTPUT); });
+    connect(maximize, &QPushButton::clicked, this, [this] { maximize_pane(PANE_OUTPUT); });
     title_layout->addWidget(maximize);
 
     _output_orientation_button = make_fixed_glyph_button("⇨", "Move output to the right");
     connect(_output_orientation_button, &QPushButton::clicked, this,
-            &MainWindow::_toggle_output_orientation);
+            &MainWindow::toggle_output_orientation);
     title_layout->addWidget(_output_orientation_button);
 
     output_layout->addWidget(title_row);
-    output_layout->addWidget(output_panel);
+    output_layout->addWidget(_output_view);
 
     _bottom_tabs = new QTabWidget;
     _bottom_tabs->addTab(_output_container, "Output");
-    _bottom_tabs->addTab(terminal_panel, "Terminal");
+    _bottom_tabs->addTab(_terminal, "Terminal");
     _bottom_tabs->setCurrentWidget(_output_container);
 
     _editor_and_output = new QSplitter(Qt::Vertical);
@@ -246,50 +228,62 @@ void MainWindow::_build_layout()
     _editor_and_output->setStretchFactor(1, 1);
 
     _main_splitter = new QSplitter(Qt::Horizontal);
-    _main_splitter->addWidget(explorer);
+    _main_splitter->addWidget(_explorer);
     _main_splitter->addWidget(_editor_and_output);
     _main_splitter->setStretchFactor(0, 0);
     _main_splitter->setStretchFactor(1, 1);
 
     setCentralWidget(_main_splitter);
 
-    // The welcome page stays in front: only later layout operations bring the editor page up.
-    _apply_pane_layout(false);
+    // The welcome page stays in front unless the restore opened files.
+    _apply_pane_layout(_tabs->count() > 0);
+}
+
+CodeEditor *MainWindow::current_editor() const
+{
+    return _tabs->current_editor();
+}
+
+DocumentSession *MainWindow::current_session() const
+{
+    return _tabs->current_session();
+}
+
+FindBar *MainWindow::find_bar() const
+{
+    return _tabs->find_bar();
+}
+
+QWidget *MainWindow::editor_page() const
+{
+    return _tabs;
+}
+
+bool MainWindow::welcome_shown() const
+{
+    return _editor_stack->currentWidget() == _welcome_widget;
 }
 
 void MainWindow::_update_title()
 {
-    const QString name = _current_file_path ? QFileInfo(*_current_file_path).fileName() : UNTITLED;
-    const QString star = editor->document()->isModified() ? QStringLiteral("*") : QString();
-
-    // An untitled buffer shows no count. The check may announce a new total, which re-enters
-    // here once; that inner pass finds the total unchanged and the nesting ends.
-    qsizetype count = 0;
-    if (_current_file_path) {
-        editor->_check_errors();
-        count = editor->get_error_messages().size();
-    }
+    const DocumentSession *session = current_session();
+    const QString name = session ? session->display_name() : UNTITLED;
+    const QString star = session && session->is_modified() ? QStringLiteral("*") : QString();
+    // An untitled text shows no count; the count is that of the check just published.
+    const int count = session && session->path() ? session->issue_count() : 0;
 
     QString title = star + name;
     if (count > 0)
         title += ISSUE_COUNT_GAP + QString::number(count);
-
-    _file_label->setText(name);
-    _error_badge->setText(count > 0 ? QString::number(count) : QString());
     setWindowTitle(title + TITLE_SEPARATOR + APP_NAME);
 }
 
-void MainWindow::_on_modification_changed(bool)
+void MainWindow::_on_session_changed(DocumentSession *session)
 {
-    _update_title();
-}
-
-void MainWindow::_on_diagnostics_changed(int count)
-{
-    if (!_current_file_path)
-        return;
-    explorer->set_error_count(*_current_file_path, count);
-    _update_title();
+    if (session->path())
+        _explorer->set_error_count(*session->path(), session->issue_count());
+    if (session == current_session())
+        _update_title();
 }
 
 void MainWindow::_show_welcome()
@@ -299,7 +293,27 @@ void MainWindow::_show_welcome()
 
 void MainWindow::_show_editor()
 {
-    _editor_stack->setCurrentWidget(_editor_container);
+    if (_tabs->count() > 0)
+        _editor_stack->setCurrentWidget(_tabs);
+}
+
+void MainWindow::open_search()
+{
+    if (_tabs->count() == 0)
+        return;
+    find_bar()->open();
+}
+
+void MainWindow::_append_output(const QString &text, const QString &color)
+{
+    // At the end of the view, leaving the view's cursor there, so the view scrolls to the new
+    // text and an answer typed next takes its colour.
+    QTextCharFormat format;
+    format.setForeground(QColor(color));
+    QTextCursor cursor(_output_view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text, format);
+    _output_view->setTextCursor(cursor);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -314,22 +328,21 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!_confirm_discard_changes()) {
+    if (!_confirm_close_all()) {
         event->ignore();
         return;
     }
-    if (_runner->is_running()) {
-        const auto answer = Dialogs::instance().question(this, APP_NAME, RUNNING_PROGRAM_QUESTION,
-                                                         QMessageBox::Yes | QMessageBox::No,
-                                                         QMessageBox::NoButton);
+    if (_run->is_running()) {
+        const auto answer = Dialogs::instance().question(
+            this, APP_NAME, RunSession::RUNNING_PROGRAM_QUESTION,
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
         }
-        _runner->stop();
+        _run->stop();
     }
-    // The next start reopens the folder without a file.
-    if (_current_folder)
-        _write_recent_project(*_current_folder);
+    _remember_project();
+    _save_geometry();
     event->accept();
 }

@@ -1,20 +1,23 @@
 #pragma once
 
-#include <QList>
+#include "app/pane_layout.h"
+
 #include <QMainWindow>
 #include <QString>
-#include <QTextCursor>
+#include <QStringList>
 
 #include <optional>
 
 class CodeEditor;
+class DocumentSession;
+class DocumentTabs;
 class FileExplorer;
+class FindBar;
 class InlineInputOutput;
-class PythonRunner;
+class RunSession;
 class TerminalPanel;
 class QAction;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -27,10 +30,6 @@ inline const QString APP_NAME = QStringLiteral("Duvo");
 // The application-wide style sheet; main() applies it before the window is built.
 extern const char DARK_STYLESHEET[];
 
-// The recent-project file, ~/.duvo_recent.json. Looked up on every call, so a changed HOME (as
-// in the tests) is honoured.
-QString recent_project_file();
-
 // The folder that holds the program's own files, in canonical form: where Update Duvo pulls.
 QString application_folder();
 
@@ -40,13 +39,10 @@ inline const QString PANE_EXPLORER = QStringLiteral("explorer");
 inline const QString PANE_OUTPUT = QStringLiteral("output");
 inline const QString PANE_TERMINAL = QStringLiteral("terminal");
 
-// The one top-level window. It owns every pane, wires their signals, and keeps the document, the
-// project folder and the layout state. Its implementation is split by duty, one file per section
-// below (main_window_<duty>.cpp), all sharing this header.
-//
-// The window is the program's composition root: its operations are what the menus, the panes and
-// the tests drive, so they are public. Names that begin with an underscore are the window's own
-// workings, read by tests but called only from within the window's files.
+// The one top-level window: it builds the panes, wires their signals and runs the workflows that
+// span them (open, save, close, run, projects, recovery). The open documents live in
+// DocumentTabs, each a DocumentSession; the run in RunSession; the pane layout is a PaneLayout
+// value the window applies.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -54,165 +50,131 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // ---------------------------------------------------------------------------------------
-    // Frame and title — main_window.cpp
-    // ---------------------------------------------------------------------------------------
-    void _build_widgets();
-    void _build_layout();
-    // Re-runs the editor's check; rewrites the window title, _file_label and _error_badge.
-    void _update_title();
-    void _on_modification_changed(bool modified);
-    void _on_diagnostics_changed(int count);
-    void _show_welcome();
-    void _show_editor();
-
-    // ---------------------------------------------------------------------------------------
-    // Menus — main_window_menus.cpp
-    // ---------------------------------------------------------------------------------------
-    void _build_menu_and_shortcuts();
-    // "Show Commands List": folds or brings back the explorer's commands list.
-    void _menu_toggle_commands();
-
-    // ---------------------------------------------------------------------------------------
-    // Documents — main_window_documents.cpp
+    // --- Documents (main_window_documents.cpp) ---
     // Operations the user can cancel or that can fail return whether the caller may go on.
-    // ---------------------------------------------------------------------------------------
     void new_file();
     void open_file_dialog();
-    void open_file(const QString &path);
+    // Opens a tab for the file, or goes to its tab when it is open already.
+    bool open_file(const QString &path);
     bool save_file();
     bool save_file_as();
-    // Asks about unsaved changes when the document is modified; false means stop.
-    bool _confirm_discard_changes();
+    // Asks about unsaved changes of that tab first; false when the user cancelled.
+    bool close_tab(int index);
+    bool close_current_tab();
+    // Command-line arguments: folders open as the project (the last one), files as tabs.
+    void open_paths(const QStringList &paths);
+    // A tab for a text not read from its file: a restored snapshot (with or without a file), or
+    // a scratch text; it becomes the current tab.
+    DocumentSession *open_text(const std::optional<QString> &path, const QString &text,
+                               bool modified);
 
-    // ---------------------------------------------------------------------------------------
-    // Projects and the recent project — main_window_projects.cpp
-    // ---------------------------------------------------------------------------------------
-    // ~/Duvo_Projects, where New Folder creates projects.
-    QString _project_root() const;
-    bool _ensure_project_root();
+    // --- Projects (main_window_projects.cpp) ---
     void new_folder();
     void open_folder_dialog();
     void close_project();
-    void load_recent_project();
-    // A double-click on a file in the explorer: asks about unsaved changes, then opens it.
-    void _open_file_from_explorer(const QString &path);
-    // Replaces the recent-project file with the folder and, when given, the file; best effort.
-    void _write_recent_project(const QString &project,
-                               const std::optional<QString> &file = std::nullopt);
+    const std::optional<QString> &project_folder() const { return _current_folder; }
+    // ~/Duvo_Projects, where New Folder creates projects.
+    QString project_root() const;
 
-    // ---------------------------------------------------------------------------------------
-    // Autosave and start-up recovery — main_window_recovery.cpp
-    // ---------------------------------------------------------------------------------------
-    void _maybe_autosave();
-    void _check_startup_recovery();
+    // --- Autosave and start-up recovery (main_window_recovery.cpp) ---
+    void autosave();
+    void check_startup_recovery();
 
-    // ---------------------------------------------------------------------------------------
-    // Run workflow — main_window_run.cpp
-    // ---------------------------------------------------------------------------------------
+    // --- Run (main_window_run.cpp) ---
     void run_file();
     void stop_running();
-    void send_input(const QString &text);
-    void _append_output(const QString &text);
-    void _append_error_output(const QString &text);
-    void _on_run_finished(int exit_code);
-    // The runner could not start the program: report it and return to the idle state.
-    void _on_run_start_failed(const QString &message);
-    // Enables or disables ⏹ and "Stop Running" together.
-    void _set_running_controls(bool running);
 
-    // ---------------------------------------------------------------------------------------
-    // Find bar — main_window_search.cpp
-    // ---------------------------------------------------------------------------------------
-    // Builds _search_bar and its five widgets, hidden.
-    QWidget *_build_search_bar();
-    // Connects the bar's widgets and creates the Ctrl+F shortcut.
-    void _connect_search_bar();
-    void _close_search();
-    void _on_search_text_changed(const QString &text);
-    void _find_all_in_editor(const QString &pattern);
-    void _highlight_range(int start, int end);
-    void _clear_search_highlights();
-    void _select_search_index(int idx);
-    void _search_move(int delta);
+    // --- Layout (main_window_layout.cpp) ---
+    void restore_layout();
+    void minimize_bottom_panel();
+    void minimize_explorer();
+    void maximize_pane(const QString &pane);
+    void show_explorer();
+    void show_bottom_panel(const QString &pane);
+    void toggle_output_orientation();
+    const PaneLayout &pane_layout() const { return _layout; }
 
-public slots:
-    // A slot so the editor's "Find" reaches it by name without knowing this class.
-    void _open_search();
-
-public:
-    // ---------------------------------------------------------------------------------------
-    // Pane layout — main_window_layout.cpp
-    // ---------------------------------------------------------------------------------------
-    void _restore_layout();
-    // Everything _restore_layout does; the page switch to the editor page only when asked.
-    // Construction applies the layout once without it.
-    void _apply_pane_layout(bool show_editor_page);
-    void _minimize_bottom_panel();
-    void _minimize_explorer();
-    void _maximize_pane(const QString &pane);
-    void _show_explorer();
-    void _show_bottom_panel(const QString &pane);
-    void _focus_terminal();
-    void _toggle_output_orientation();
-
-    // ---------------------------------------------------------------------------------------
-    // Git actions — main_window_git.cpp
-    // ---------------------------------------------------------------------------------------
-    void _git_push();
-    void _update_duvo();
+    // --- Find, git ---
+    void open_search();
+    void git_push();
+    void update_duvo();
     // Where Update Duvo runs git; tests point it at a working copy of their own.
-    QString _application_folder = application_folder();
+    void set_application_folder(const QString &folder) { _application_folder = folder; }
 
-    // ---------------------------------------------------------------------------------------
-    // State, in the order the constructor creates it
-    // ---------------------------------------------------------------------------------------
-    std::optional<QString> _current_file_path;
+    // --- The parts, for the tests and the panes that need each other ---
+    DocumentTabs *tabs() const { return _tabs; }
+    CodeEditor *current_editor() const;
+    DocumentSession *current_session() const;
+    FindBar *find_bar() const;
+    FileExplorer *explorer() const { return _explorer; }
+    InlineInputOutput *output_view() const { return _output_view; }
+    TerminalPanel *terminal() const { return _terminal; }
+    RunSession *run_session() const { return _run; }
+    QTabWidget *bottom_tabs() const { return _bottom_tabs; }
+    QWidget *output_container() const { return _output_container; }
+    QWidget *welcome_page() const { return _welcome_widget; }
+    QWidget *editor_page() const;
+    bool welcome_shown() const;
+    QSplitter *main_splitter() const { return _main_splitter; }
+    QSplitter *editor_and_band() const { return _editor_and_output; }
+    QPushButton *stop_button() const { return _stop_running_button; }
+    QAction *stop_action() const { return _stop_running_action; }
+    QPushButton *orientation_button() const { return _output_orientation_button; }
+    QTimer *autosave_timer() const { return _autosave_timer; }
+
+protected:
+    // Asks about every modified tab and a running program, then remembers the project.
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void _build_widgets();
+    void _build_layout();
+    void _build_menus();
+    void _update_title();
+    void _on_session_changed(DocumentSession *session);
+    void _show_welcome();
+    void _show_editor();
+    DocumentSession *_open_session(DocumentSession *session);
+    bool _confirm_close_all();
+    QString _start_folder() const;
+    void _remember_project();
+    void _load_recent_project();
+    void _open_file_from_explorer(const QString &path);
+    void _on_entry_renamed(const QString &from, const QString &to);
+    void _on_entry_deleted(const QString &path);
+    bool _ensure_project_root();
+    void _set_project(const QString &folder);
+    void _append_output(const QString &text, const QString &color);
+    void _set_running_controls(bool running);
+    void _apply_pane_layout(bool show_editor_page);
+    void _restore_geometry();
+    void _save_geometry();
+
     std::optional<QString> _current_folder;
-    std::optional<QString> _maximized_pane;
-    bool _explorer_minimized = false;
-    bool _bottom_minimized = false;
     bool _project_root_permission_granted = false;
     // The folder the user chose after declining the project root, for the New Folder that asked.
     std::optional<QString> _declined_root_folder;
+    QString _application_folder = application_folder();
+    PaneLayout _layout;
+    // Remembering the project waits until the start-up restore has put every tab back.
+    bool _restoring_project = false;
 
-    CodeEditor *editor = nullptr;
-    QLabel *_file_label = nullptr;
-    QLabel *_error_badge = nullptr;
-
-    QWidget *_search_bar = nullptr;
-    QLineEdit *_search_input = nullptr;
-    QPushButton *_search_prev = nullptr;
-    QPushButton *_search_next = nullptr;
-    QLabel *_search_count = nullptr;
-    QPushButton *_search_close = nullptr;
-
-    QWidget *_editor_container = nullptr;
+    DocumentTabs *_tabs = nullptr;
     QStackedWidget *_editor_stack = nullptr;
     QWidget *_welcome_widget = nullptr;
-    FileExplorer *explorer = nullptr;
-
-    QList<QTextCursor> _search_matches;
-    int _search_index = -1;
-
-    InlineInputOutput *output_panel = nullptr;
-    QString _active_prompt;
-    QString _output_line_tail;
-    TerminalPanel *terminal_panel = nullptr;
-    PythonRunner *_runner = nullptr;
+    FileExplorer *_explorer = nullptr;
+    InlineInputOutput *_output_view = nullptr;
+    TerminalPanel *_terminal = nullptr;
+    RunSession *_run = nullptr;
 
     QPushButton *_stop_running_button = nullptr;
-    QString _output_orientation = QStringLiteral("horizontal");
     QPushButton *_output_orientation_button = nullptr;
     QTabWidget *_bottom_tabs = nullptr;
     QWidget *_output_container = nullptr;
     QSplitter *_editor_and_output = nullptr;
     QSplitter *_main_splitter = nullptr;
     QAction *_stop_running_action = nullptr;
+    QAction *_commands_action = nullptr;
     QTimer *_autosave_timer = nullptr;
-
-protected:
-    // Asks about unsaved changes and a running program, then remembers the project folder.
-    void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
 };

@@ -1,9 +1,10 @@
 #include "ui/window/main_window.h"
 
-#include "core/file_manager.h"
 #include "app/dialogs.h"
+#include "app/document_session.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
+#include "ui/window/document_tabs.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,6 @@
 
 namespace {
 
-const QString UNSAVED_CHANGES_QUESTION
-    = QStringLiteral("This file has unsaved changes. Save before continuing?");
-
 const QString NEW_FILE_TITLE = QStringLiteral("New File");
 const QString NEW_FILE_LABEL = QStringLiteral("File name (.py):");
 const QString DEFAULT_FILE_NAME = QStringLiteral("untitled.py");
@@ -26,10 +24,8 @@ const QString NAME_TAKEN_WARNING = QStringLiteral("A file named '%1' already exi
 const QString CREATE_FAILED = QStringLiteral("Could not create file:\n%1\n\n%2");
 
 const QString OPEN_CAPTION = QStringLiteral("Open File");
-const QString SAVE_AS_CAPTION = QStringLiteral("Save As");
 const QString PYTHON_FILE_FILTER = QStringLiteral("Python Files (*.py);;All Files (*)");
-const QString OPEN_FAILED = QStringLiteral("Could not open file:\n%1\n\n%2");
-const QString SAVE_FAILED = QStringLiteral("Could not save file:\n%1\n\n%2");
+const QString MISSING_PATH_STATUS = QStringLiteral("Not found, skipped: %1");
 
 const QString NEW_FILE_STATUS = QStringLiteral("New file: %1");
 const QString OPENED_STATUS = QStringLiteral("Opened %1");
@@ -97,20 +93,36 @@ bool create_empty_file(const QString &path, QString *error)
     return true;
 }
 
-// Where the file dialogs start and New File creates: the project folder, else the home folder.
-QString project_or_home(const std::optional<QString> &project)
+} // namespace
+
+QString MainWindow::_start_folder() const
 {
-    return project ? *project : QDir::homePath();
+    // Where the file dialogs start and New File creates: the project folder, else the home folder.
+    return _current_folder ? *_current_folder : QDir::homePath();
 }
 
-} // namespace
+DocumentSession *MainWindow::_open_session(DocumentSession *session)
+{
+    _tabs->add(session);
+    _show_editor();
+    _remember_project();
+    _update_title();
+    // The user goes on typing into the new tab, wherever the focus was before.
+    current_editor()->setFocus();
+    return session;
+}
+
+DocumentSession *MainWindow::open_text(const std::optional<QString> &path, const QString &text,
+                                       bool modified)
+{
+    auto *session = new DocumentSession;
+    session->adopt_text(path, text, modified);
+    return _open_session(session);
+}
 
 void MainWindow::new_file()
 {
-    if (!_confirm_discard_changes())
-        return;
-
-    QString folder = project_or_home(_current_folder);
+    QString folder = _start_folder();
     if (!QFileInfo(folder).isDir())
         folder = QDir::homePath();
 
@@ -133,88 +145,147 @@ void MainWindow::new_file()
                                      QMessageBox::Ok);
         return;
     }
-
-    // The path goes first: emptying the editor re-runs the check, whose new total belongs to the
-    // new file's badge, not to the file that was open before.
-    _current_file_path = path;
-    editor->set_exact_text(QString());
-    _show_editor();
-    editor->document()->setModified(false);
-    _update_title();
-    // The user goes on typing into the new file, wherever the focus was before the dialog.
-    editor->setFocus();
+    open_text(path, QString(), false);
     statusBar()->showMessage(NEW_FILE_STATUS.arg(path));
 }
 
 void MainWindow::open_file_dialog()
 {
-    if (!_confirm_discard_changes())
-        return;
-    const QString path = Dialogs::instance().getOpenFileName(
-        this, OPEN_CAPTION, project_or_home(_current_folder), PYTHON_FILE_FILTER);
+    const QString path = Dialogs::instance().getOpenFileName(this, OPEN_CAPTION, _start_folder(),
+                                                             PYTHON_FILE_FILTER);
     if (path.isEmpty())
         return;
     open_file(path);
 }
 
-void MainWindow::open_file(const QString &path)
+bool MainWindow::open_file(const QString &path)
 {
-    QString error;
-    const std::optional<QString> text = read_file(path, &error);
-    if (!text) {
-        Dialogs::instance().critical(this, APP_NAME, OPEN_FAILED.arg(path, error), QMessageBox::Ok);
-        return;
+    const int open = _tabs->index_of_path(path);
+    if (open >= 0) {
+        _tabs->set_current_index(open);
+        _show_editor();
+        current_editor()->setFocus();
+        statusBar()->showMessage(OPENED_STATUS.arg(path));
+        return true;
     }
-
-    _show_editor();
-    // As in new_file: the check that the new text triggers reports for this file.
-    _current_file_path = path;
-    editor->set_exact_text(*text);
-    editor->document()->setModified(false);
-    explorer->reveal_path(path);
-    if (_current_folder)
-        _write_recent_project(*_current_folder, path);
-    _update_title();
-    editor->setFocus();
+    auto *session = new DocumentSession;
+    if (!session->load(path, this)) {
+        delete session;
+        return false;
+    }
+    _open_session(session);
+    _explorer->reveal_path(path);
     statusBar()->showMessage(OPENED_STATUS.arg(path));
+    return true;
 }
 
 bool MainWindow::save_file()
 {
-    if (!_current_file_path)
-        return save_file_as();
-    const QString path = *_current_file_path;
-    QString error;
-    if (!write_file(path, editor->exact_text(), &error)) {
-        Dialogs::instance().critical(this, APP_NAME, SAVE_FAILED.arg(path, error), QMessageBox::Ok);
+    DocumentSession *session = current_session();
+    if (!session)
         return false;
-    }
-    editor->document()->setModified(false);
-    _update_title();
-    statusBar()->showMessage(SAVED_STATUS.arg(path));
+    if (!session->save(this, _start_folder()))
+        return false;
+    _remember_project();
+    statusBar()->showMessage(SAVED_STATUS.arg(*session->path()));
     return true;
 }
 
 bool MainWindow::save_file_as()
 {
-    const QString path = Dialogs::instance().getSaveFileName(
-        this, SAVE_AS_CAPTION, project_or_home(_current_folder), PYTHON_FILE_FILTER);
-    if (path.isEmpty())
+    DocumentSession *session = current_session();
+    if (!session)
         return false;
-    // Taken over before writing: a failed write leaves the chosen path as the current one.
-    _current_file_path = path;
-    return save_file();
+    if (!session->save_as(this, _start_folder()))
+        return false;
+    _remember_project();
+    statusBar()->showMessage(SAVED_STATUS.arg(*session->path()));
+    return true;
 }
 
-bool MainWindow::_confirm_discard_changes()
+bool MainWindow::close_tab(int index)
 {
-    if (!editor->document()->isModified())
-        return true;
-    const auto answer = Dialogs::instance().question(
-        this, APP_NAME, UNSAVED_CHANGES_QUESTION,
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
-    if (answer == QMessageBox::Save)
-        return save_file();
-    // Closing the box counts as Cancel.
-    return answer == QMessageBox::Discard;
+    DocumentSession *session = _tabs->session(index);
+    if (!session)
+        return false;
+    // The question is about this tab's text, so it is shown first.
+    _tabs->set_current_index(index);
+    if (!session->confirm_discard(this, _start_folder()))
+        return false;
+    if (session->path())
+        _explorer->set_error_count(*session->path(), 0);
+    _tabs->remove(index);
+    if (_tabs->count() == 0)
+        _show_welcome();
+    _remember_project();
+    _update_title();
+    return true;
+}
+
+bool MainWindow::close_current_tab()
+{
+    return close_tab(_tabs->current_index());
+}
+
+bool MainWindow::_confirm_close_all()
+{
+    // One question per modified tab, in tab order; Cancel stops the whole close.
+    for (DocumentSession *session : _tabs->sessions()) {
+        if (!session->is_modified())
+            continue;
+        _tabs->set_current_index(_tabs->index_of(session));
+        if (!session->confirm_discard(this, _start_folder()))
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::open_paths(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            _set_project(info.absoluteFilePath());
+    }
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            continue;
+        if (!info.isFile()) {
+            statusBar()->showMessage(MISSING_PATH_STATUS.arg(path));
+            continue;
+        }
+        open_file(info.absoluteFilePath());
+    }
+}
+
+void MainWindow::_open_file_from_explorer(const QString &path)
+{
+    open_file(path);
+}
+
+void MainWindow::_on_entry_renamed(const QString &from, const QString &to)
+{
+    // A renamed file, or a folder above open files: every tab under it moves along.
+    const QString folder_prefix = from + QLatin1Char('/');
+    for (DocumentSession *session : _tabs->sessions()) {
+        if (!session->path())
+            continue;
+        const QString &path = *session->path();
+        if (path == from)
+            session->set_path(to);
+        else if (path.startsWith(folder_prefix))
+            session->set_path(to + path.mid(from.size()));
+    }
+    _remember_project();
+    _update_title();
+}
+
+void MainWindow::_on_entry_deleted(const QString &path)
+{
+    const QString folder_prefix = path + QLatin1Char('/');
+    for (DocumentSession *session : _tabs->sessions()) {
+        if (session->path() && (*session->path() == path || session->path()->startsWith(folder_prefix)))
+            session->mark_gone();
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/window/main_window.h"
 
 #include "app/dialogs.h"
+#include "app/document_session.h"
 #include "ui/output/terminal.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,12 @@ const QString UPDATE_NOT_STARTED = QStringLiteral("Could not start update:\n%1")
 
 // Git runs in the terminal so that the user sees what it prints, errors included; the terminal
 // reports a command it cannot start itself, so only a failure to hand the line over ends here.
-void run_in_terminal(MainWindow *window, const QString &folder, const QString &command,
-                     const QString &failure)
+void run_in_terminal(QWidget *window, TerminalPanel *terminal, const QString &folder,
+                     const QString &command, const QString &failure)
 {
     try {
-        window->terminal_panel->set_working_directory(folder);
-        window->terminal_panel->_run_command(command);
+        terminal->set_working_directory(folder);
+        terminal->_run_command(command);
     } catch (const std::exception &error) {
         Dialogs::instance().critical(window, APP_NAME, failure.arg(QString::fromUtf8(error.what())),
                                      QMessageBox::Ok);
@@ -41,23 +42,24 @@ QString application_folder()
     return canonical.isEmpty() ? folder.absoluteFilePath() : canonical;
 }
 
-void MainWindow::_git_push()
+void MainWindow::git_push()
 {
     std::optional<QString> folder = _current_folder;
-    if (!folder && _current_file_path)
-        folder = QFileInfo(*_current_file_path).absolutePath();
+    const DocumentSession *session = current_session();
+    if (!folder && session && session->path())
+        folder = QFileInfo(*session->path()).absolutePath();
     if (!folder) {
         Dialogs::instance().information(this, APP_NAME, NOTHING_TO_PUSH_FROM, QMessageBox::Ok);
         return;
     }
-    _show_bottom_panel(PANE_TERMINAL);
-    run_in_terminal(this, *folder, GIT_PUSH, PUSH_NOT_STARTED);
+    show_bottom_panel(PANE_TERMINAL);
+    run_in_terminal(this, _terminal, *folder, GIT_PUSH, PUSH_NOT_STARTED);
 }
 
-void MainWindow::_update_duvo()
+void MainWindow::update_duvo()
 {
     // Always the program's own working copy: a rebasing pull in the open project would rewrite
     // the user's work there and leave Duvo as it was.
-    _show_bottom_panel(PANE_TERMINAL);
-    run_in_terminal(this, _application_folder, GIT_PULL_REBASE, UPDATE_NOT_STARTED);
+    show_bottom_panel(PANE_TERMINAL);
+    run_in_terminal(this, _terminal, _application_folder, GIT_PULL_REBASE, UPDATE_NOT_STARTED);
 }

@@ -1,18 +1,17 @@
 #include "ui/window/main_window.h"
 
-#include "core/file_manager.h"
-#include "core/json_text.h"
 #include "app/dialogs.h"
+#include "app/document_session.h"
+#include "app/recent_project.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/terminal.h"
+#include "ui/window/document_tabs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QStatusBar>
-#include <QTreeView>
 
 #include <filesystem>
 #include <system_error>
@@ -52,8 +51,6 @@ const QString PROJECT_OPENED_STATUS = QStringLiteral("Project folder opened: %1"
 const QString WORKSPACE_STATUS = QStringLiteral("Workspace: %1");
 const QString PROJECT_CLOSED_STATUS = QStringLiteral("Project closed");
 
-const QString PROJECT_MEMBER = QStringLiteral("project");
-const QString FILE_MEMBER = QStringLiteral("file");
 
 std::filesystem::path to_fs(const QString &path)
 {
@@ -135,25 +132,25 @@ bool create_empty_file(const QString &path, QString *error)
     return true;
 }
 
-std::optional<QString> string_member(const QJsonObject &object, const QString &name)
-{
-    const QJsonValue value = object.value(name);
-    if (!value.isString() || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
-}
-
 } // namespace
 
-QString MainWindow::_project_root() const
+QString MainWindow::project_root() const
 {
     return QDir(QDir::homePath()).filePath(PROJECT_ROOT_NAME);
+}
+
+void MainWindow::_set_project(const QString &folder)
+{
+    _current_folder = folder;
+    _explorer->set_root_folder(folder);
+    if (_terminal)
+        _terminal->set_working_directory(folder);
 }
 
 bool MainWindow::_ensure_project_root()
 {
     _declined_root_folder.reset();
-    const QString root = _project_root();
+    const QString root = project_root();
     // A plain file here passes too; creating the project folder in it then fails and says so.
     if (something_exists(root))
         return true;
@@ -175,9 +172,7 @@ bool MainWindow::_ensure_project_root()
             this, CHOOSE_WORKSPACE_CAPTION, QDir::homePath());
         if (folder.isEmpty())
             return false;
-        _current_folder = folder;
-        explorer->set_root_folder(folder);
-        terminal_panel->set_working_directory(folder);
+        _set_project(folder);
         _declined_root_folder = folder;
         return true;
     }
@@ -196,7 +191,7 @@ void MainWindow::new_folder()
     if (!_ensure_project_root())
         return;
     // The user who declined the project root chose where projects go instead.
-    const QString base = _declined_root_folder.value_or(_project_root());
+    const QString base = _declined_root_folder.value_or(project_root());
 
     bool ok = false;
     const QString typed
@@ -218,12 +213,10 @@ void MainWindow::new_folder()
         return;
     }
 
-    _current_folder = folder;
-    explorer->set_root_folder(folder);
+    _set_project(folder);
     // Close Project hid the pane; a new project is shown in it, as Open Folder does.
-    _show_explorer();
-    terminal_panel->set_working_directory(folder);
-    _write_recent_project(folder);
+    show_explorer();
+    _remember_project();
 
     const auto answer
         = Dialogs::instance().question(this, APP_NAME, STARTER_QUESTION.arg(folder),
@@ -231,25 +224,22 @@ void MainWindow::new_folder()
     if (answer == QMessageBox::Yes) {
         const QString typed_file = Dialogs::instance().getText(
             this, STARTER_NAME_TITLE, STARTER_NAME_LABEL, STARTER_DEFAULT_NAME, &ok);
-        // Cancel keeps the document, and no starter file is made then; the new project stays
-        // open as when the offer is declined.
-        if (ok && _confirm_discard_changes()) {
+        // Cancel makes no starter file; the new project stays open as when the offer is declined.
+        if (ok) {
             const QString path = QDir(folder).filePath(clean_starter_name(typed_file));
             if (!create_empty_file(path, &error)) {
                 Dialogs::instance().critical(
                     this, APP_NAME, STARTER_CREATION_FAILED.arg(path, error), QMessageBox::Ok);
                 return;
             }
-            _current_file_path = path;
-            editor->set_exact_text(QString());
-            _show_editor();
-            _update_title();
-            editor->setFocus();
+            // The starter opens in a tab of its own; the other tabs stay.
+            auto *session = new DocumentSession;
+            session->adopt_text(path, QString(), false);
+            _open_session(session);
             statusBar()->showMessage(PROJECT_OPENED_STATUS.arg(folder));
             return;
         }
     }
-    // The editor keeps whatever document it had, also one from another folder.
     _show_editor();
     _update_title();
     statusBar()->showMessage(PROJECT_OPENED_STATUS.arg(folder));
@@ -261,78 +251,62 @@ void MainWindow::open_folder_dialog()
     const QString folder
         = Dialogs::instance().getExistingDirectory(this, OPEN_FOLDER_CAPTION, start);
     if (!folder.isEmpty()) {
-        terminal_panel->set_working_directory(folder);
-        _current_folder = folder;
-        explorer->set_root_folder(folder);
-        _show_explorer();
-        _write_recent_project(folder);
+        _set_project(folder);
+        show_explorer();
+        _remember_project();
         statusBar()->showMessage(WORKSPACE_STATUS.arg(folder));
     }
-    // The document stays as it was, modified or not.
+    // The tabs stay as they were, modified or not.
     _show_editor();
 }
 
 void MainWindow::close_project()
 {
-    if (!_confirm_discard_changes())
+    if (!_confirm_close_all())
         return;
+    while (_tabs->count() > 0)
+        _tabs->remove(_tabs->count() - 1);
     _current_folder.reset();
-    _current_file_path.reset();
-    explorer->set_root_folder(QString());
-    // Best effort: a file that stays behind only brings the project back at the next start.
-    QFile::remove(recent_project_file());
+    _explorer->set_root_folder(QString());
+    forget_recent_project();
     _show_welcome();
-    editor->set_exact_text(QString());
-    explorer->hide();
+    _explorer->hide();
     _update_title();
     statusBar()->showMessage(PROJECT_CLOSED_STATUS);
 }
 
-void MainWindow::load_recent_project()
+void MainWindow::_load_recent_project()
 {
-    QFile file(recent_project_file());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    const std::optional<RememberedProject> remembered = read_recent_project();
+    if (!remembered || !QFileInfo(remembered->project).isDir())
         return;
-    // An unusable file is left alone: nothing here ever deletes it.
-    const std::optional<QJsonObject> object = parse_json_object(file.readAll());
-    if (!object)
-        return;
-    const std::optional<QString> project = string_member(*object, PROJECT_MEMBER);
-    if (!project || !QFileInfo(*project).isDir())
-        return;
-
-    _current_folder = *project;
-    explorer->set_root_folder(*project);
-
-    // The restored project shows its entries at the top level of the tree.
-    const QModelIndex index = explorer->_model->index(*project);
-    if (index.isValid()) {
-        explorer->_tree->setRootIndex(index);
-        explorer->_tree->expand(index);
-        explorer->_tree->setCurrentIndex(index);
-    }
-    explorer->_commands_section->show();
-    explorer->_commands_section->setMaximumHeight(QWIDGETSIZE_MAX);
+    _current_folder = remembered->project;
     // The frame does not exist yet, so this is the pane itself and not a layout operation.
-    explorer->show();
+    _explorer->show_project(remembered->project);
 
-    const std::optional<QString> remembered = string_member(*object, FILE_MEMBER);
-    if (remembered && QFileInfo(*remembered).isFile())
-        open_file(*remembered);
+    _restoring_project = true;
+    for (const QString &file : remembered->files) {
+        if (QFileInfo(file).isFile())
+            open_file(file);
+    }
+    _restoring_project = false;
+    if (remembered->current) {
+        const int current = _tabs->index_of_path(*remembered->current);
+        if (current >= 0)
+            _tabs->set_current_index(current);
+    }
 }
 
-void MainWindow::_open_file_from_explorer(const QString &path)
+void MainWindow::_remember_project()
 {
-    // Also for the file already open: with no edits it is simply read again from disk.
-    if (_confirm_discard_changes())
-        open_file(path);
-}
-
-void MainWindow::_write_recent_project(const QString &project, const std::optional<QString> &file)
-{
-    QList<JsonMember> members {{PROJECT_MEMBER, project}};
-    if (file)
-        members.append({FILE_MEMBER, *file});
-    // Best effort: the remembered project is a convenience and never stops what wrote it.
-    write_file(recent_project_file(), QString::fromLatin1(json_object_text(members)));
+    if (!_current_folder || _restoring_project)
+        return;
+    RememberedProject remembered {*_current_folder, {}, std::nullopt};
+    for (const DocumentSession *session : _tabs->sessions()) {
+        if (session->path())
+            remembered.files.append(*session->path());
+    }
+    if (const DocumentSession *current = current_session())
+        remembered.current = current->path();
+    write_recent_project(remembered);
 }

@@ -1,8 +1,10 @@
 #include "ui/window/main_window.h"
 
-#include "core/file_manager.h"
 #include "app/dialogs.h"
+#include "app/document_session.h"
+#include "core/file_manager.h"
 #include "ui/editor/editor.h"
+#include "ui/window/document_tabs.h"
 
 #include <QFileInfo>
 #include <QStatusBar>
@@ -70,19 +72,26 @@ void remove_group(const RecoveryGroup &group, const std::optional<QString> &path
 
 } // namespace
 
-void MainWindow::_maybe_autosave()
+void MainWindow::autosave()
 {
-    if (!editor->document()->isModified())
-        return;
-    // Every tick writes a new snapshot, also of unchanged text; a failure waits for the next one.
-    write_recovery(_current_file_path, editor->exact_text());
+    // Every modified tab; a failure waits for the next tick.
+    for (DocumentSession *session : _tabs->sessions())
+        session->write_snapshot();
 }
 
-void MainWindow::_check_startup_recovery()
+void MainWindow::check_startup_recovery()
 {
     const std::optional<QList<RecoveryMeta>> records = list_recoveries();
     if (!records || records->isEmpty())
         return;
+
+    const auto held_by_open_tab = [this](const QString &text) {
+        for (const DocumentSession *session : _tabs->sessions()) {
+            if (session->path() && file_holds(*session->path(), text))
+                return true;
+        }
+        return false;
+    };
 
     for (const RecoveryGroup &group : group_records(*records)) {
         const std::optional<RecoveredText> snapshot = read_recovery(group.records.first().key());
@@ -91,11 +100,7 @@ void MainWindow::_check_startup_recovery()
         const QString text = snapshot ? snapshot->content : QString();
 
         // Text that already is on disk needs no question.
-        if (path && file_holds(*path, text)) {
-            remove_group(group, path);
-            continue;
-        }
-        if (!path && _current_file_path && file_holds(*_current_file_path, text)) {
+        if ((path && file_holds(*path, text)) || (!path && held_by_open_tab(text))) {
             remove_group(group, path);
             continue;
         }
@@ -104,17 +109,19 @@ void MainWindow::_check_startup_recovery()
             this, APP_NAME, RESTORE_QUESTION.arg(path.value_or(UNSAVED_FILE_NAME)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes) {
-            // The path first, so the check that the new text runs reports for the right file.
-            _current_file_path = path;
-            editor->set_exact_text(text);
+            // Into the file's tab when the restore of the project opened it, else a new tab.
+            const int open = path ? _tabs->index_of_path(*path) : -1;
+            DocumentSession *session = open >= 0 ? _tabs->session(open) : new DocumentSession;
             // Modified unless the file on disk already holds exactly this text.
-            editor->document()->setModified(!path || !file_holds(*path, text));
-            _show_editor();
-            editor->setFocus();
+            session->adopt_text(path, text, !path || !file_holds(*path, text));
+            if (open >= 0) {
+                _tabs->set_current_index(open);
+                _show_editor();
+            } else {
+                _open_session(session);
+            }
+            current_editor()->setFocus();
             statusBar()->showMessage(RECOVERED_STATUS);
-            remove_group(group, path);
-            // One text per start: the other groups wait for the next one.
-            return;
         }
         remove_group(group, path);
     }

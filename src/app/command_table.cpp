@@ -1,0 +1,72 @@
+#include "app/command_table.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString FILE_MENU = QStringLiteral("&File");
+const QString EDIT_MENU = QStringLiteral("&Edit");
+const QString RUN_MENU = QStringLiteral("&Run");
+const QString VIEW_MENU = QStringLiteral("&View");
+const QString TERMINAL_MENU = QStringLiteral("&Terminal");
+const QString GIT_MENU = QStringLiteral("&Git");
+const QString HELP_MENU = QStringLiteral("&Help");
+
+QList<QKeySequence> keys(std::initializer_list<const char *> portable)
+{
+    QList<QKeySequence> sequences;
+    for (const char *text : portable)
+        sequences.append(QKeySequence(QString::fromLatin1(text)));
+    return sequences;
+}
+
+QList<Command> build_table()
+{
+    using enum CommandId;
+    const QList<QKeySequence> none;
+    return {
+        {NewFile, FILE_MENU, "New File", keys({"Ctrl+N"})},
+        {NewFolder, FILE_MENU, "New Folder", keys({"Ctrl+Shift+N"})},
+        {OpenFile, FILE_MENU, "Open File...", keys({"Ctrl+O"})},
+        {OpenFolder, FILE_MENU, "Open Folder...", keys({"Ctrl+L"})},
+        {CloseProject, FILE_MENU, "Close Project", keys({"Ctrl+P"})},
+        {Save, FILE_MENU, "Save", keys({"Ctrl+S"}), true},
+        {SaveAs, FILE_MENU, "Save As...", keys({"Ctrl+Shift+S"})},
+        {CloseTab, FILE_MENU, "Close Tab", keys({"Ctrl+W"})},
+        {Exit, FILE_MENU, "Exit", keys({"Ctrl+Q"}), true},
+        {Undo, EDIT_MENU, "Undo", {QKeySequence(QKeySequence::Undo)}},
+        // The literal Ctrl+Y on every platform, not the standard redo key.
+        {Redo, EDIT_MENU, "Redo", keys({"Ctrl+Y"})},
+        {Cut, EDIT_MENU, "Cut", {QKeySequence(QKeySequence::Cut)}, true},
+        {Copy, EDIT_MENU, "Copy", {QKeySequence(QKeySequence::Copy)}},
+        {Paste, EDIT_MENU, "Paste", {QKeySequence(QKeySequence::Paste)}},
+        {SelectAll, EDIT_MENU, "Select All", {QKeySequence(QKeySequence::SelectAll)}, true},
+        {RunFile, RUN_MENU, "Run File", keys({"Ctrl+R"})},
+        {StopRunning, RUN_MENU, "Stop Running", keys({"Ctrl+."})},
+        {ShowExplorer, VIEW_MENU, "Show Explorer", none},
+        {ShowOutput, VIEW_MENU, "Show Output", none},
+        {ShowTerminal, VIEW_MENU, "Show Terminal", keys({"Ctrl+T"})},
+        {ShowCommandsList, VIEW_MENU, "Show Commands List", none, false, true},
+        {RestoreLayout, VIEW_MENU, "Restore Layout", keys({"Ctrl+0"})},
+        {NextTab, VIEW_MENU, "Next Tab", keys({"Ctrl+Tab", "Ctrl+PgDown"}), true},
+        {PreviousTab, VIEW_MENU, "Previous Tab", keys({"Ctrl+Shift+Tab", "Ctrl+PgUp"})},
+        {FocusTerminal, TERMINAL_MENU, "Focus Terminal", none},
+        {GitPush, GIT_MENU, "Push (git)", keys({"Ctrl+Shift+P"})},
+        {UpdateDuvo, HELP_MENU, "Update Duvo", keys({"Ctrl+U"})},
+    };
+}
+
+} // namespace
+
+const QList<Command> &command_table()
+{
+    static const QList<Command> table = build_table();
+    return table;
+}
+
+const Command &command(CommandId id)
+{
+    const QList<Command> &table = command_table();
+    return *std::find_if(table.begin(), table.end(),
+                         [id](const Command &entry) { return entry.id == id; });
+}

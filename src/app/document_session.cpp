@@ -1,0 +1,338 @@
+#include "app/document_session.h"
+
+#include "app/dialogs.h"
+#include "app/kept_breaks.h"
+#include "core/file_manager.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPlainTextDocumentLayout>
+#include <QScopedValueRollback>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+const QString UNTITLED = QStringLiteral("Untitled");
+const QString UNSAVED_CHANGES_QUESTION
+    = QStringLiteral("This file has unsaved changes. Save before continuing?");
+const QString OPEN_FAILED = QStringLiteral("Could not open file:\n%1\n\n%2");
+const QString SAVE_FAILED = QStringLiteral("Could not save file:\n%1\n\n%2");
+const QString NEWER_ON_DISK_QUESTION
+    = QStringLiteral("The file was changed on disk since it was opened:\n%1\n\n"
+                     "Save your version over it?");
+const QString SAVE_AS_CAPTION = QStringLiteral("Save As");
+const QString PYTHON_FILE_FILTER = QStringLiteral("Python Files (*.py);;All Files (*)");
+const QString APP_TITLE = QStringLiteral("Duvo");
+
+// A rename or checkout replaces the file in two steps; the watch looks again once they settled.
+const int DISK_SETTLE_MS = 120;
+
+} // namespace
+
+DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
+{
+    _document = new QTextDocument(this);
+    _document->setDocumentLayout(new QPlainTextDocumentLayout(_document));
+    connect(_document, &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
+    connect(_document, &QTextDocument::contentsChanged, this,
+            &DocumentSession::_on_contents_change);
+    connect(_document, &QTextDocument::modificationChanged, this,
+            &DocumentSession::state_changed);
+
+    _watcher = new QFileSystemWatcher(this);
+    connect(_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentSession::_on_file_changed);
+    _disk_settle = new QTimer(this);
+    _disk_settle->setSingleShot(true);
+    _disk_settle->setInterval(DISK_SETTLE_MS);
+    connect(_disk_settle, &QTimer::timeout, this, &DocumentSession::_examine_disk);
+}
+
+DocumentSession::~DocumentSession() = default;
+
+QString DocumentSession::display_name() const
+{
+    return _path ? QFileInfo(*_path).fileName() : UNTITLED;
+}
+
+bool DocumentSession::is_modified() const
+{
+    return _document->isModified();
+}
+
+QString DocumentSession::exact_text() const
+{
+    QString text = _document->toRawText();
+    // Every block break is a U+2029 here. Groups of a fixed eight units with a store in every
+    // case let the compiler use vector instructions: several times faster than QString::replace
+    // on a long text.
+    char16_t *units = reinterpret_cast<char16_t *>(text.data());
+    const qsizetype size = text.size();
+    const auto to_newline
+        = [](char16_t c) { return c == char16_t(QChar::ParagraphSeparator) ? u'\n' : c; };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        for (int k = 0; k < 8; ++k)
+            units[i + k] = to_newline(units[i + k]);
+    }
+    for (; i < size; ++i)
+        units[i] = to_newline(units[i]);
+    KeptBreaks::restore(_document, text);
+    return text;
+}
+
+void DocumentSession::set_exact_text(const QString &text)
+{
+    {
+        const QScopedValueRollback<bool> replacing(_replacing_text, true);
+        _document->setPlainText(text);
+        // Before the check: the text it reads must hold the kept characters, not line breaks.
+        KeptBreaks::remember(_document, text);
+    }
+    _document->setModified(false);
+    check();
+}
+
+void DocumentSession::_on_contents_change()
+{
+    if (!_replacing_text)
+        check();
+}
+
+void DocumentSession::set_cursor_line(int line)
+{
+    _cursor_line = line;
+}
+
+const analysis::CheckResult &DocumentSession::check()
+{
+    const bool text_changed = _text_changes_checked != _text_changes;
+    if (!text_changed && _cursor_line_checked == _cursor_line)
+        return _checker.last_result();
+    const analysis::CheckResult &result = text_changed
+        ? _checker.check(exact_text(), _cursor_line)
+        : _checker.check_again(_cursor_line);
+    _text_changes_checked = _text_changes;
+    _cursor_line_checked = _cursor_line;
+    emit check_changed(result);
+    return result;
+}
+
+void DocumentSession::rerank()
+{
+    if (_text_changes_checked == _text_changes && _cursor_line_checked != _cursor_line)
+        check();
+}
+
+const analysis::CheckResult &DocumentSession::check_result() const
+{
+    return _checker.last_result();
+}
+
+int DocumentSession::issue_count() const
+{
+    return int(_checker.last_result().messages.size());
+}
+
+bool DocumentSession::load(const QString &path, QWidget *dialog_parent)
+{
+    QString error;
+    const std::optional<QString> text = read_file(path, &error);
+    if (!text) {
+        Dialogs::instance().critical(dialog_parent, APP_TITLE, OPEN_FAILED.arg(path, error),
+                                     QMessageBox::Ok);
+        return false;
+    }
+    // The path first: the check of the new text belongs to this file.
+    _path = path;
+    _gone = false;
+    _disk_changed = false;
+    set_exact_text(*text);
+    _remember_disk_stamp();
+    _watch();
+    emit state_changed();
+    return true;
+}
+
+void DocumentSession::adopt_text(const std::optional<QString> &path, const QString &text,
+                                 bool modified)
+{
+    _path = path;
+    _gone = false;
+    _disk_changed = false;
+    set_exact_text(text);
+    _document->setModified(modified);
+    if (_path) {
+        _remember_disk_stamp();
+        _watch();
+    }
+    emit state_changed();
+}
+
+bool DocumentSession::save(QWidget *dialog_parent, const QString &start_folder)
+{
+    if (!_path)
+        return save_as(dialog_parent, start_folder);
+    if (_disk_changed && !_gone) {
+        const auto answer = Dialogs::instance().question(
+            dialog_parent, APP_TITLE, NEWER_ON_DISK_QUESTION.arg(*_path),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Save)
+            return false;
+    }
+    return _write(dialog_parent);
+}
+
+bool DocumentSession::save_as(QWidget *dialog_parent, const QString &start_folder)
+{
+    const QString path = Dialogs::instance().getSaveFileName(dialog_parent, SAVE_AS_CAPTION,
+                                                             start_folder, PYTHON_FILE_FILTER);
+    if (path.isEmpty())
+        return false;
+    // Taken over before writing: a failed write leaves the chosen path as the current one.
+    if (_path)
+        _watcher->removePath(*_path);
+    _path = path;
+    _disk_changed = false;
+    emit state_changed();
+    return _write(dialog_parent);
+}
+
+bool DocumentSession::_write(QWidget *dialog_parent)
+{
+    const QString path = *_path;
+    QString error;
+    if (!write_file(path, exact_text(), &error)) {
+        Dialogs::instance().critical(dialog_parent, APP_TITLE, SAVE_FAILED.arg(path, error),
+                                     QMessageBox::Ok);
+        return false;
+    }
+    _gone = false;
+    _disk_changed = false;
+    _remember_disk_stamp();
+    // The save put a new file in place; the watch follows the path, not the old file.
+    _watch();
+    _document->setModified(false);
+    emit state_changed();
+    return true;
+}
+
+bool DocumentSession::confirm_discard(QWidget *dialog_parent, const QString &start_folder)
+{
+    if (!is_modified())
+        return true;
+    const auto answer = Dialogs::instance().question(
+        dialog_parent, APP_TITLE, UNSAVED_CHANGES_QUESTION,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Save)
+        return save(dialog_parent, start_folder);
+    // Closing the box counts as Cancel.
+    return answer == QMessageBox::Discard;
+}
+
+bool DocumentSession::reload()
+{
+    if (!_path)
+        return false;
+    const std::optional<QString> text = read_file(*_path);
+    if (!text)
+        return false;
+    emit reloading();
+    set_exact_text(*text);
+    _gone = false;
+    _disk_changed = false;
+    _remember_disk_stamp();
+    _watch();
+    emit reloaded();
+    emit state_changed();
+    return true;
+}
+
+void DocumentSession::keep_my_version()
+{
+    // The bar goes away; _disk_changed stays, so Save asks before writing over the disk text.
+    emit state_changed();
+}
+
+void DocumentSession::set_path(const QString &path)
+{
+    if (_path)
+        _watcher->removePath(*_path);
+    _path = path;
+    _gone = !QFileInfo(path).isFile();
+    _remember_disk_stamp();
+    _watch();
+    emit state_changed();
+}
+
+void DocumentSession::mark_gone()
+{
+    if (_gone)
+        return;
+    _gone = true;
+    emit state_changed();
+}
+
+void DocumentSession::write_snapshot()
+{
+    if (!is_modified())
+        return;
+    // A failure waits for the next tick.
+    write_recovery(_path, exact_text());
+}
+
+void DocumentSession::_watch()
+{
+    if (!_path)
+        return;
+    if (!_watcher->files().contains(*_path))
+        _watcher->addPath(*_path);
+}
+
+void DocumentSession::_remember_disk_stamp()
+{
+    if (!_path)
+        return;
+    const QFileInfo info(*_path);
+    _disk_modified = info.exists() ? info.lastModified() : QDateTime();
+    _disk_size = info.exists() ? info.size() : -1;
+}
+
+void DocumentSession::_on_file_changed()
+{
+    _disk_settle->start();
+}
+
+void DocumentSession::_examine_disk()
+{
+    if (!_path)
+        return;
+    const QFileInfo info(*_path);
+    if (!info.isFile()) {
+        mark_gone();
+        return;
+    }
+    _watch();
+    const bool was_gone = _gone;
+    if (!was_gone && info.lastModified() == _disk_modified && info.size() == _disk_size)
+        return;
+    const std::optional<QString> on_disk = read_file(*_path);
+    if (!on_disk)
+        return;
+    if (*on_disk == exact_text()) {
+        // Written back as it is here (our own save, or a checkout of the same text).
+        _gone = false;
+        _remember_disk_stamp();
+        emit state_changed();
+        return;
+    }
+    if (!is_modified()) {
+        reload();
+        return;
+    }
+    _gone = false;
+    _disk_changed = true;
+    _remember_disk_stamp();
+    emit state_changed();
+    emit changed_on_disk();
+}

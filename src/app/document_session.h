@@ -1,0 +1,117 @@
+#pragma once
+
+#include "analysis/check.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QFileSystemWatcher;
+class QTextDocument;
+class QTimer;
+class QWidget;
+
+// One open text: its file, its document (undo history included), its modified flag, its live
+// check and the latest result of it, the characters kept as block breaks, and the watch on its
+// file. It asks the user only through the dialog seam and creates no widget, so a test drives it
+// without a window.
+//
+// Every check ends in one `check_changed` with the result; the tab, the title, the header badge,
+// the explorer badge and the editor's underlines all read that one result.
+class DocumentSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DocumentSession(QObject *parent = nullptr);
+    ~DocumentSession() override;
+
+    QTextDocument *document() const { return _document; }
+    const std::optional<QString> &path() const { return _path; }
+    // The file name, or "Untitled" for a text with no file.
+    QString display_name() const;
+    bool is_modified() const;
+    // The file was deleted or renamed away on disk; Save writes it again at its path.
+    bool is_gone() const { return _gone; }
+    // The file changed on disk while the text had unsaved edits; cleared by Reload and by Save.
+    bool disk_changed() const { return _disk_changed; }
+
+    // The text with every character it holds: no-break spaces and U+2028 stay, block breaks that
+    // stood for U+2029, U+FDD0 or U+FDD1 give those back, other paragraph ends become "\n".
+    QString exact_text() const;
+    // Replaces the whole text: modified flag clear, undo history empty, the check run over the
+    // text exactly as given.
+    void set_exact_text(const QString &text);
+    // True while set_exact_text replaces the document: Qt sends signals between the steps of a
+    // clear, and a view must not make or drop cursors then.
+    bool is_replacing_text() const { return _replacing_text; }
+
+    // The cursor's line (1-based) ranks the suggestions; the editor keeps it current.
+    void set_cursor_line(int line);
+    // Runs the check when the text changed since the last one (or re-ranks for a new cursor
+    // line) and publishes the result; cheap when nothing changed.
+    const analysis::CheckResult &check();
+    // After a cursor move: ranks the suggestions of the checked text again for a new line; does
+    // nothing before the first check or while an edit waits for its check.
+    void rerank();
+    const analysis::CheckResult &check_result() const;
+    // The issue count every indicator shows: one per message.
+    int issue_count() const;
+
+    // Reads the file into the document; on failure says so in a critical box and keeps the text.
+    bool load(const QString &path, QWidget *dialog_parent);
+    // A text not read from its file: a restored snapshot, or the empty text of a new file.
+    void adopt_text(const std::optional<QString> &path, const QString &text, bool modified);
+    // Save: writes the text to its file, or asks for one first (Save As).
+    bool save(QWidget *dialog_parent, const QString &start_folder);
+    bool save_as(QWidget *dialog_parent, const QString &start_folder);
+    // With unsaved edits asks "Save / Discard / Cancel"; false means stop.
+    bool confirm_discard(QWidget *dialog_parent, const QString &start_folder);
+    // Reads the file again, dropping unsaved edits; the views keep their place (`reloading`).
+    bool reload();
+    // The disk change stays known, so Save still asks before writing over it.
+    void keep_my_version();
+    // The file was renamed (by the explorer or another way) and the text goes with it.
+    void set_path(const QString &path);
+    void mark_gone();
+
+    // Writes a snapshot of the text into the recovery store when it has unsaved edits.
+    void write_snapshot();
+
+signals:
+    void check_changed(const analysis::CheckResult &result);
+    // Path, modified flag, gone or disk-changed state: what the tab and the title show.
+    void state_changed();
+    // The file changed on disk while there were unsaved edits: the window offers Reload.
+    void changed_on_disk();
+    // Around a reload from disk: views remember their place before and restore it after.
+    void reloading();
+    void reloaded();
+
+private:
+    void _on_contents_change();
+    void _watch();
+    void _remember_disk_stamp();
+    void _on_file_changed();
+    void _examine_disk();
+    bool _write(QWidget *dialog_parent);
+
+    QTextDocument *_document = nullptr;
+    std::optional<QString> _path;
+    analysis::Checker _checker;
+    quint64 _text_changes = 0;
+    quint64 _text_changes_checked = ~quint64(0);
+    int _cursor_line = 1;
+    int _cursor_line_checked = 0;
+    int _last_published_total = -1;
+    bool _replacing_text = false;
+    bool _gone = false;
+    bool _disk_changed = false;
+    QFileSystemWatcher *_watcher = nullptr;
+    QTimer *_disk_settle = nullptr;
+    // What the file on disk looked like when this session last read or wrote it.
+    QDateTime _disk_modified;
+    qint64 _disk_size = -1;
+};

@@ -1,0 +1,156 @@
+#include "app/run_session.h"
+
+#include "core/error_pattern.h"
+#include "core/runner.h"
+
+namespace {
+
+const QString REPORT_HEADER = QStringLiteral("Code Issues  (%1 %2)\n");
+const QString ONE_PROBLEM = QStringLiteral("problem");
+const QString SEVERAL_PROBLEMS = QStringLiteral("problems");
+const QString REPORT_FOLDER = QStringLiteral("Project Path: %1\n\n");
+const QString REPORT_ITEM = QStringLiteral("• %1\n");
+const QString RUNNING_AT = QStringLiteral("Running at %1\n");
+const QString STOP_LINE = QStringLiteral("\n\nCode stop running successfully.");
+const QString FINISHED_LINE
+    = QStringLiteral("\nProcess finished with exit code %1. Thank You for using Duvo!\n");
+const QString STATUS_RUNNING = QStringLiteral("status: running");
+const QString STATUS_READY = QStringLiteral("status: ready");
+const QString STATUS_KILLED = QStringLiteral("Killed");
+const QString REPORT_COLOR = QStringLiteral("#ff6b6b");
+
+} // namespace
+
+const QString RunSession::RUNNING_PROGRAM_QUESTION
+    = QStringLiteral("A program is still running. Stop it and quit?");
+
+// It looks only at the end of the line: a flood without line breaks makes the line long, and
+// copying it for every chunk would cost time in proportion to its length.
+bool ends_like_prompt(const QString &line)
+{
+    for (qsizetype i = line.size() - 1; i >= 0; --i) {
+        const QChar c = line.at(i);
+        if (c.isSpace())
+            continue;
+        return c == QLatin1Char(':') || c == QLatin1Char('?') || c == QLatin1Char('>');
+    }
+    return false;
+}
+
+QString code_issues_report(const QStringList &messages, const QString &working_folder)
+{
+    const QString &label = messages.size() == 1 ? ONE_PROBLEM : SEVERAL_PROBLEMS;
+    QString report = REPORT_HEADER.arg(messages.size()).arg(label);
+    report += REPORT_FOLDER.arg(working_folder);
+    for (const QString &message : messages)
+        report += REPORT_ITEM.arg(message);
+    return report;
+}
+
+RunSession::RunSession(QObject *parent) : QObject(parent)
+{
+    _runner = new PythonRunner(this);
+    connect(_runner, &PythonRunner::output_ready, this, &RunSession::_append_output);
+    connect(_runner, &PythonRunner::finished, this, &RunSession::_on_finished);
+    connect(_runner, &PythonRunner::start_failed, this, &RunSession::_on_start_failed);
+}
+
+RunSession::~RunSession()
+{
+    _runner->disconnect(this);
+}
+
+bool RunSession::is_running() const
+{
+    return _runner->is_running();
+}
+
+void RunSession::run(const QString &path, const QString &working_folder,
+                     const QStringList &messages)
+{
+    _output_line_tail.clear();
+    emit cleared();
+    if (!messages.isEmpty()) {
+        emit text_ready(code_issues_report(messages, working_folder), REPORT_COLOR);
+        emit running_changed(false);
+        emit status_changed(STATUS_READY);
+        return;
+    }
+    _append_output(RUNNING_AT.arg(path));
+    _runner->run_file(path, working_folder);
+    emit running_changed(true);
+    emit status_changed(STATUS_RUNNING);
+}
+
+bool RunSession::stop()
+{
+    if (!_runner->is_running())
+        return false;
+    emit input_closed();
+    _active_prompt.clear();
+    _runner->stop();
+    _append_output(STOP_LINE);
+    emit status_changed(STATUS_KILLED);
+    return true;
+}
+
+void RunSession::send_input(const QString &text)
+{
+    if (!_runner->is_running())
+        return;
+    // The answer stays in the view as typed; the program's pipe does not echo it, and it never
+    // enters the tail, so a prompt asked again after it is still recognised.
+    emit input_closed();
+    _active_prompt.clear();
+    _runner->write_input(text + QLatin1Char('\n'));
+}
+
+void RunSession::_append_output(const QString &text)
+{
+    emit text_ready(text,
+                    QString::fromLatin1(looks_like_error(text) ? ERROR_OUTPUT_COLOR
+                                                               : NORMAL_OUTPUT_COLOR));
+
+    const qsizetype line_break = text.lastIndexOf(QLatin1Char('\n'));
+    if (line_break >= 0)
+        _output_line_tail = text.mid(line_break + 1);
+    else
+        _output_line_tail += text;
+
+    if (text.isEmpty() || !_runner->is_running() || !ends_like_prompt(_output_line_tail))
+        return;
+    // More blanks after the same prompt, or a chunk that leaves it unchanged, must not move the
+    // answer area's start past what the user has typed so far.
+    const QString candidate = _output_line_tail.trimmed();
+    if (candidate == _active_prompt)
+        return;
+    _active_prompt = candidate;
+    emit input_opened();
+}
+
+void RunSession::_reset_prompt()
+{
+    _active_prompt.clear();
+    _output_line_tail.clear();
+    emit input_closed();
+}
+
+void RunSession::_on_finished(int exit_code)
+{
+    _reset_prompt();
+    _append_output(FINISHED_LINE.arg(exit_code));
+    emit running_changed(false);
+    emit status_changed(STATUS_READY);
+}
+
+void RunSession::_on_start_failed(const QString &message)
+{
+    // The report arrives from the event loop; a run started since then is not the one that
+    // failed, and keeps its running state.
+    if (_runner->is_running())
+        return;
+    _reset_prompt();
+    emit text_ready(message + QLatin1Char('\n'), QString::fromLatin1(ERROR_OUTPUT_COLOR));
+    emit running_changed(false);
+    emit status_changed(STATUS_READY);
+}

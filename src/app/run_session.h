@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class PythonRunner;
+
+// Whether the unfinished last line of output, without its trailing white space, is non-empty and
+// ends the way prompts do (":", "?" or ">").
+bool ends_like_prompt(const QString &line);
+
+// The code issues report Run File prints instead of running a file with issues.
+QString code_issues_report(const QStringList &messages, const QString &working_folder);
+
+// One run of the current file at a time: the runner, the prompt the program is waiting on, the
+// unfinished last line of its output. It tells the output view what to show through signals and
+// never touches a widget.
+class RunSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RunSession(QObject *parent = nullptr);
+    ~RunSession() override;
+
+    bool is_running() const;
+    // Prints the report of `messages` when there are any; otherwise starts the file.
+    void run(const QString &path, const QString &working_folder, const QStringList &messages);
+    // Ends the program; false when none was running.
+    bool stop();
+    // An answer typed in the output view, sent with a line break.
+    void send_input(const QString &text);
+
+    // Shown on closing the window with a program still running.
+    static const QString RUNNING_PROGRAM_QUESTION;
+    const QString &active_prompt() const { return _active_prompt; }
+    const QString &output_line_tail() const { return _output_line_tail; }
+    PythonRunner *runner() const { return _runner; }
+
+signals:
+    // The view starts afresh for a new run (or report).
+    void cleared();
+    void text_ready(const QString &text, const QString &color);
+    // The program's output ends like a prompt: the view opens its answer area.
+    void input_opened();
+    void input_closed();
+    void running_changed(bool running);
+    void status_changed(const QString &status);
+
+private:
+    void _append_output(const QString &text);
+    void _on_finished(int exit_code);
+    void _on_start_failed(const QString &message);
+    void _reset_prompt();
+
+    PythonRunner *_runner = nullptr;
+    QString _active_prompt;
+    QString _output_line_tail;
+};

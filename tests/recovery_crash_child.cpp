@@ -4,10 +4,12 @@
 //
 // Arguments: a UTF-8 file with the whole text the editor must hold afterwards, and the part of
 // it (from its end) that this program enters; everything before that part is what start-up
-// restored.
+// restored. Each further pair of files is the next tab (restored, or opened untitled when start-up
+// restored fewer), typed into the same way; "stored" waits until every tab has its snapshot.
 
 #include "core/file_manager.h"
 #include "ui/editor/editor.h"
+#include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
 
 #include <QApplication>
@@ -33,33 +35,46 @@ QString read_utf8(const char *path)
 
 } // namespace
 
-int main(int argc, char **argv)
+// Types `entered` into the current tab: keys for the first line, the rest the way a paste or an
+// input method delivers it. False when the tab then holds other text than `expected`.
+bool enter_text(MainWindow &window, const QString &expected, const QString &entered)
 {
-    QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: recovery_crash_child EXPECTED_TEXT_FILE ENTERED_TEXT_FILE\n");
-        return 2;
-    }
-    const QString expected = read_utf8(argv[1]);
-    const QString entered = read_utf8(argv[2]);
-
-    MainWindow window;
-    window.show();
     window.current_editor()->setFocus();
     window.current_editor()->moveCursor(QTextCursor::End);
-    // Keys for the first line; the rest arrives the way a paste or an input method delivers it.
     const qsizetype line_end = entered.indexOf('\n');
     const QString typed = line_end < 0 ? entered : entered.left(line_end);
     QTest::keyClicks(window.current_editor(), typed);
     window.current_editor()->insertPlainText(entered.mid(typed.size()));
-    if (window.current_editor()->exact_text() != expected) {
-        std::fprintf(stderr, "the editor holds other text than expected\n");
-        return 3;
+    return window.current_editor()->exact_text() == expected;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: recovery_crash_child EXPECTED_TEXT_FILE ENTERED_TEXT_FILE "
+                             "[EXPECTED_TEXT_FILE ENTERED_TEXT_FILE]...\n");
+        return 2;
     }
 
-    QObject::connect(window.autosave_timer(), &QTimer::timeout, &app, [] {
+    MainWindow window;
+    window.show();
+    const qsizetype tabs = (argc - 1) / 2;
+    for (qsizetype tab = 0; tab < tabs; ++tab) {
+        // Without a restored file the user types into a new untitled tab.
+        if (tab < window.tabs()->count())
+            window.tabs()->set_current_index(int(tab));
+        else
+            window.open_text(std::nullopt, QString(), false);
+        if (!enter_text(window, read_utf8(argv[1 + 2 * tab]), read_utf8(argv[2 + 2 * tab]))) {
+            std::fprintf(stderr, "the editor holds other text than expected\n");
+            return 3;
+        }
+    }
+
+    QObject::connect(window.autosave_timer(), &QTimer::timeout, &app, [tabs] {
         const std::optional<QList<RecoveryMeta>> records = list_recoveries();
-        if (records && !records->isEmpty()) {
+        if (records && records->size() >= tabs) {
             std::fputs(STORED_MARK, stdout);
             std::fflush(stdout);
         }

@@ -1,5 +1,8 @@
 #include "core/file_manager.h"
 #include "support/window_probe.h"
+#include "app/document_session.h"
+#include "app/recent_project.h"
+#include "ui/window/document_tabs.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
@@ -60,7 +63,16 @@ QStringList question_texts(const ScriptedDialogs *dialogs)
 
 bool on_editor_page(const MainWindow &window)
 {
-    return window._editor_stack->currentWidget() == window.editor_page();
+    return !window.welcome_shown();
+}
+
+// The texts of the window's tabs, in tab order.
+QStringList tab_texts(const MainWindow &window)
+{
+    QStringList texts;
+    for (const DocumentSession *session : window.tabs()->sessions())
+        texts.append(session->exact_text());
+    return texts;
 }
 
 } // namespace
@@ -87,8 +99,8 @@ private slots:
 
         QVERIFY(dialogs->calls.isEmpty());
         QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
-        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
-        QCOMPARE(window.current_editor()->exact_text(), QString());
+        QVERIFY(window.welcome_shown());
+        QCOMPARE(window.tabs()->count(), 0);
     }
 
     void text_already_on_disk_is_dropped_silently_data()
@@ -127,8 +139,7 @@ private slots:
         QCOMPARE(question_texts(dialogs), asked ? QStringList {question_for(path)} : QStringList());
         // Dropped or answered: every snapshot of the file goes.
         QCOMPARE(stored_owners(), QStringList());
-        QCOMPARE(window.current_editor()->exact_text(), QString());
-        QVERIFY(!current_path(window));
+        QCOMPARE(window.tabs()->count(), 0);
         if (!on_disk.isEmpty())
             QCOMPARE(file_bytes(path), on_disk);
     }
@@ -136,27 +147,26 @@ private slots:
     void groups_are_asked_newest_first_data()
     {
         QTest::addColumn<QList<int>>("answers");
-        QTest::addColumn<int>("questions");
-        QTest::addColumn<QString>("restored"); // the restored text; empty: none
-        QTest::addColumn<QStringList>("left"); // owners left in the store, as names
+        QTest::addColumn<QStringList>("restored"); // the restored texts in tab order
 
-        QTest::newRow("Yes to the newest") << QList<int> {QMessageBox::Yes} << 1 << "two = 2\n"
-                                           << QStringList {"one.py"};
+        QTest::newRow("Yes to both")
+            << QList<int> {QMessageBox::Yes, QMessageBox::Yes}
+            << QStringList {"two = 2\n", "first = 1\n"};
+        QTest::newRow("Yes to the newest only")
+            << QList<int> {QMessageBox::Yes, QMessageBox::No} << QStringList {"two = 2\n"};
         QTest::newRow("No, then Yes")
-            << QList<int> {QMessageBox::No, QMessageBox::Yes} << 2 << "first = 1\n"
-            << QStringList();
+            << QList<int> {QMessageBox::No, QMessageBox::Yes} << QStringList {"first = 1\n"};
         QTest::newRow("No to both")
-            << QList<int> {QMessageBox::No, QMessageBox::No} << 2 << "" << QStringList();
+            << QList<int> {QMessageBox::No, QMessageBox::No} << QStringList();
         QTest::newRow("box closed counts as No")
-            << QList<int> {QMessageBox::Escape, QMessageBox::No} << 2 << "" << QStringList();
+            << QList<int> {QMessageBox::Escape, QMessageBox::No} << QStringList();
     }
 
+    // Every group is offered, newest first; each one restored opens a tab of its own.
     void groups_are_asked_newest_first()
     {
         QFETCH(QList<int>, answers);
-        QFETCH(int, questions);
-        QFETCH(QString, restored);
-        QFETCH(QStringList, left);
+        QFETCH(QStringList, restored);
 
         TempHome home;
         const QString one = home.file("one.py");
@@ -173,35 +183,27 @@ private slots:
             dialogs->answer_button(QMessageBox::StandardButton(answer));
         MainWindow window;
 
-        const QStringList expected_questions
-            = QStringList {question_for(two), question_for(one)}.mid(0, questions);
-        QCOMPARE(question_texts(dialogs), expected_questions);
+        QCOMPARE(question_texts(dialogs), (QStringList {question_for(two), question_for(one)}));
         QCOMPARE(dialogs->calls.first().title, QString("Duvo"));
         QCOMPARE(dialogs->calls.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        // Answered either way, the snapshots are gone from the store.
+        QCOMPARE(stored_owners(), QStringList());
 
-        QStringList owners;
-        for (const QString &owner : stored_owners())
-            owners.append(QFileInfo(owner).fileName());
-        owners.removeDuplicates();
-        QCOMPARE(owners, left);
-
+        QCOMPARE(tab_texts(window), restored);
         if (restored.isEmpty()) {
-            QCOMPARE(window.current_editor()->exact_text(), QString());
-            QVERIFY(!current_path(window));
-            QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+            QVERIFY(window.welcome_shown());
             return;
         }
-        const QString path = restored.startsWith("two") ? two : one;
-        QCOMPARE(window.current_editor()->exact_text(), restored);
+        const QString path = restored.last().startsWith("two") ? two : one;
+        QCOMPARE(window.current_editor()->exact_text(), restored.last());
         QCOMPARE(current_path(window), path);
         QVERIFY(window.current_editor()->document()->isModified());
         QVERIFY(!window.current_editor()->document()->isUndoAvailable());
         QVERIFY(on_editor_page(window));
         QCOMPARE(window.windowTitle(), "*" + QFileInfo(path).fileName() + TITLE_SUFFIX);
-        // The file on disk is not touched until the user saves.
-        QCOMPARE(file_bytes(path),
-                 QFileInfo(path).fileName() == "one.py" ? QByteArray("first = 0\n")
-                                                        : QByteArray("two = 0\n"));
+        // The files on disk are not touched until the user saves.
+        QCOMPARE(file_bytes(one), QByteArray("first = 0\n"));
+        QCOMPARE(file_bytes(two), QByteArray("two = 0\n"));
     }
 
     void unsaved_texts_form_one_group_data()
@@ -226,16 +228,14 @@ private slots:
         dialogs->answer_button(QMessageBox::No);
         MainWindow window;
 
-        QStringList expected {question_for(UNSAVED)};
-        if (!restore)
-            expected.append(question_for(file));
-        QCOMPARE(question_texts(dialogs), expected);
-        // The answer removed every unsaved text; the file's snapshot waits when Yes came first.
-        QCOMPARE(stored_owners(), restore ? QStringList {file} : QStringList());
+        QCOMPARE(question_texts(dialogs), (QStringList {question_for(UNSAVED), question_for(file)}));
+        // The answer removed every unsaved text, the second one the file's snapshot.
+        QCOMPARE(stored_owners(), QStringList());
         if (!restore) {
-            QCOMPARE(window.current_editor()->exact_text(), QString());
+            QCOMPARE(window.tabs()->count(), 0);
             return;
         }
+        QCOMPARE(window.tabs()->count(), 1);
         QCOMPARE(window.current_editor()->exact_text(), QString("third run\n"));
         QVERIFY(!current_path(window));
         QVERIFY(window.current_editor()->document()->isModified());
@@ -304,11 +304,12 @@ private slots:
             QVERIFY(!window.current_editor()->document()->isModified());
             return;
         }
-        // The restored text has no file: the file restored from the project is current no more.
+        // The restored text has no file: it opens in a tab beside the project's file.
         QVERIFY(!current_path(window));
         QCOMPARE(window.current_editor()->exact_text(), unsaved);
         QCOMPARE(window.windowTitle(), "*Untitled" + TITLE_SUFFIX);
         QCOMPARE(window.project_folder(), project);
+        QCOMPARE(tab_texts(window), (QStringList {"same = 1\n", unsaved}));
     }
 
     void snapshot_of_a_deleted_file_is_restored_modified_and_saved_again()
@@ -337,6 +338,7 @@ private slots:
         ScriptedDialogs *dialogs = ScriptedDialogs::install();
         {
             MainWindow window;
+            window.open_text(std::nullopt, QString(), false);
             window.current_editor()->insertPlainText("draft 1");
             window.autosave();
             window.current_editor()->insertPlainText(", draft 2");
@@ -350,7 +352,7 @@ private slots:
         dialogs->answer_button(QMessageBox::Yes);
         MainWindow next;
         QCOMPARE(question_texts(dialogs), QStringList {question_for(UNSAVED)});
-        QCOMPARE(next.editor->exact_text(), QString("draft 1, draft 2"));
+        QCOMPARE(next.current_editor()->exact_text(), QString("draft 1, draft 2"));
     }
 
     void autosave_writes_a_snapshot_while_modified_data()
@@ -371,8 +373,8 @@ private slots:
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        if (!path.isEmpty())
-            window._current_file_path = path;
+        window.open_text(path.isEmpty() ? std::nullopt : std::optional<QString>(path), QString(),
+                         false);
         // No-break space and line separator: the snapshot keeps every character the editor holds.
         const QString text = "x = 1\u00a0# caf\u00e9\u2028\n\ty = '\U0001F600'";
         window.current_editor()->insertPlainText(text);
@@ -407,6 +409,7 @@ private slots:
         // The start-up check made the store folder; a file takes its place.
         QVERIFY(QDir(home.file(".duvo_recovery")).removeRecursively());
         write_bytes(home.file(".duvo_recovery"), "in the way");
+        window.open_text(std::nullopt, QString(), false);
         window.current_editor()->insertPlainText("text");
         window.autosave();
         QVERIFY(dialogs->calls.isEmpty());
@@ -433,6 +436,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
         QVERIFY(list_recoveries()->isEmpty());
 
+        window.open_text(std::nullopt, QString(), false);
+        QVERIFY(list_recoveries()->isEmpty());
         window.current_editor()->insertPlainText("unsaved");
         ticks.clear();
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
@@ -505,6 +510,59 @@ private slots:
                  restored.isEmpty() ? std::nullopt : std::optional<QString>(file));
         if (!restored.isEmpty())
             QCOMPARE(file_bytes(file), restored.toUtf8());
+    }
+
+    // Two modified tabs of the remembered project, the machine dies after a tick: both are offered
+    // and both come back as tabs, byte for byte.
+    void two_killed_tabs_both_come_back()
+    {
+        TempHome home;
+        const QString project = home.file("demo");
+        const QStringList files {project + "/a.py", project + "/b.py"};
+        const QStringList on_disk {"import os\n", "x = 1\n"};
+        const QStringList entered {"first = 1\n\tnext = 'caf\u00e9'\u00a0\n",
+                                   "second = 2\nface = '\U0001F600'\n# end"};
+        QStringList arguments;
+        for (int i = 0; i < files.size(); ++i) {
+            write_bytes(files[i], on_disk[i].toUtf8());
+            const QString expected = home.file(QString("expected%1.txt").arg(i));
+            const QString typed = home.file(QString("entered%1.txt").arg(i));
+            write_bytes(expected, (on_disk[i] + entered[i]).toUtf8());
+            write_bytes(typed, entered[i].toUtf8());
+            arguments << expected << typed;
+        }
+        write_bytes(recent_project_file(),
+                    "{\"project\": \"" + project.toUtf8() + "\", \"file\": \"" + files[0].toUtf8()
+                        + "\", \"files\": [\"" + files[0].toUtf8() + "\", \"" + files[1].toUtf8()
+                        + "\"]}");
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(RECOVERY_CRASH_CHILD, arguments);
+        QVERIFY(child.waitForStarted(TIMEOUT_MS));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("stored")
+                                     || child.state() == QProcess::NotRunning,
+                                 TIMEOUT_MS);
+        QVERIFY2(output.contains("stored"), "the child ended before both snapshots were stored");
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(TIMEOUT_MS));
+
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::Yes);
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+        QCOMPARE(question_texts(dialogs).size(), 2);
+        QVERIFY(question_texts(dialogs).contains(question_for(files[0])));
+        QVERIFY(question_texts(dialogs).contains(question_for(files[1])));
+        QCOMPARE(window.tabs()->count(), 2);
+        for (int i = 0; i < files.size(); ++i) {
+            const DocumentSession *tab = window.tabs()->session(window.tabs()->index_of_path(files[i]));
+            QVERIFY(tab);
+            QCOMPARE(tab->exact_text().toUtf8(), (on_disk[i] + entered[i]).toUtf8());
+            QVERIFY(tab->is_modified());
+            QCOMPARE(file_bytes(files[i]), on_disk[i].toUtf8());
+        }
     }
 };
 

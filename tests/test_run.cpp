@@ -3,6 +3,7 @@
 
 #include "core/runner.h"
 #include "support/window_probe.h"
+#include "app/run_session.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
@@ -94,13 +95,13 @@ class RunFixture
 {
 public:
     RunFixture()
-        : dialogs(ScriptedDialogs::install()), finished(window._runner, &PythonRunner::finished)
+        : dialogs(ScriptedDialogs::install()), finished(window.run_session()->runner(), &PythonRunner::finished)
     { }
     ~RunFixture()
     {
         // A test that failed half-way must not leave its child waiting for input.
         if (window.run_session()->is_running()) {
-            window._runner->stop();
+            window.run_session()->runner()->stop();
             finished.wait(TIMEOUT_MS);
         }
     }
@@ -125,10 +126,9 @@ public:
     void open_text(const QString &source, const QString &path,
                    const std::optional<QString> &project = std::nullopt)
     {
-        window.current_editor()->setPlainText(source);
-        window.current_editor()->document()->setModified(false);
-        window._current_file_path = path;
-        window.project_folder() = project;
+        if (project)
+            window.open_project(*project);
+        window.open_text(path, source, false);
     }
 
     void create_flag(const QString &name)
@@ -490,7 +490,7 @@ private slots:
         f.window.current_editor()->_name_errors = spans;
         f.window.output_view()->setPlainText("the last run's output");
         f.window.bottom_tabs()->setCurrentWidget(f.window.terminal());
-        QSignalSpy output(f.window._runner, &PythonRunner::output_ready);
+        QSignalSpy output(f.window.run_session()->runner(), &PythonRunner::output_ready);
 
         f.window.run_file();
         QCOMPARE(f.window.bottom_tabs()->currentWidget(), f.window.output_container());
@@ -553,12 +553,13 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         const QString editor_text = QString::fromLatin1(PRELUDE) + "print('from the editor')\n";
-        f.window.current_editor()->setPlainText(editor_text);
-        f.window.current_editor()->document()->setModified(modified);
         if (has_path) {
-            f.window._current_file_path = path;
+            if (!folder_usable)
+                f.window.open_text(path, QString(), false);
+            f.window.current_editor()->setPlainText(editor_text);
+            f.window.current_editor()->document()->setModified(modified);
         } else {
-            current_path(f.window).reset();
+            f.window.open_text(std::nullopt, editor_text, modified);
             path = QDir(f.dir.path()).filePath("chosen.py");
             if (save_as_answered)
                 f.dialogs->answer_text(path);
@@ -618,7 +619,7 @@ private slots:
         f.window.output_view()->setPlainText("the last run's output");
         f.window.statusBar()->showMessage("before");
         f.window.stop_running();
-        f.window.send_input("ignored");
+        f.window.run_session()->send_input("ignored");
         QCOMPARE(f.text(), QString("the last run's output"));
         QCOMPARE(f.status(), QString("before"));
     }
@@ -676,7 +677,7 @@ private slots:
         const EnvironmentOverride search_path(
             "PATH", folder_gone ? qgetenv("PATH") : empty_bin.path().toLocal8Bit());
         const EnvironmentOverride venv("VIRTUAL_ENV", std::nullopt);
-        QSignalSpy failures(f.window._runner, &PythonRunner::start_failed);
+        QSignalSpy failures(f.window.run_session()->runner(), &PythonRunner::start_failed);
 
         f.window.run_file();
         QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, TIMEOUT_MS);

@@ -4,7 +4,9 @@
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
+#include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
+#include "app/recent_project.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +23,8 @@ const QString UNSAVED_QUESTION = "This file has unsaved changes. Save before con
 const QByteArray ON_DISK = "old = 0\n";
 const QString EDIT = "edited = 1\n";
 
-// The three roads that put other text in the editor's place.
-enum class Road { DoubleClick, CloseProject, StarterFile };
+// The roads that throw a tab's text away: closing the tab, Close Project, closing the window.
+enum class Road { CloseTab, CloseProject, CloseWindow };
 // How the document stands when the road is taken, and what the user answers.
 enum class Answer { Unmodified, Cancel, Discard, Save };
 
@@ -39,7 +41,7 @@ int unsaved_questions(const ScriptedDialogs *dialogs)
     return count;
 }
 
-// A project with doc.py open in the editor, and other.py beside it.
+// A project with doc.py open in a tab, and other.py beside it.
 struct Fixture
 {
     TempHome home;
@@ -62,36 +64,29 @@ struct Fixture
         dialogs->calls.clear();
     }
 
-    void edit()
+    void edit(CodeEditor *editor = nullptr)
     {
-        QTextCursor cursor(window->current_editor()->document());
+        QTextCursor cursor((editor ? editor : window->current_editor())->document());
         cursor.insertText(EDIT);
     }
 
-    // Takes the road; `unsaved_answer` answers the unsaved-changes question, queued after the
-    // road's own dialogs.
-    void take(Road road, std::optional<QMessageBox::StandardButton> unsaved_answer = {})
+    // Takes the road; `unsaved_answer` answers the unsaved-changes question. True when the road
+    // went through (the tab, the project or the window is closed).
+    bool take(Road road, std::optional<QMessageBox::StandardButton> unsaved_answer = {})
     {
+        if (unsaved_answer)
+            dialogs->answer_button(*unsaved_answer);
         switch (road) {
-        case Road::DoubleClick:
-            if (unsaved_answer)
-                dialogs->answer_button(*unsaved_answer);
-            emit window->explorer->file_double_clicked(other);
-            break;
-        case Road::CloseProject:
-            if (unsaved_answer)
-                dialogs->answer_button(*unsaved_answer);
+        case Road::CloseTab:
+            return window->close_current_tab();
+        case Road::CloseProject: {
             window->close_project();
-            break;
-        case Road::StarterFile:
-            dialogs->answer_text("demo");
-            dialogs->answer_button(QMessageBox::Yes);
-            dialogs->answer_text("main.py");
-            if (unsaved_answer)
-                dialogs->answer_button(*unsaved_answer);
-            window->new_folder();
-            break;
+            return !window->project_folder();
         }
+        case Road::CloseWindow:
+            return window->close();
+        }
+        return false;
     }
 };
 
@@ -104,14 +99,14 @@ class TestUnsavedGuard : public QObject
 {
     Q_OBJECT
 private slots:
-    void roads_ask_before_replacing_the_text_data()
+    void roads_ask_before_throwing_text_away_data()
     {
         QTest::addColumn<Road>("road");
         QTest::addColumn<Answer>("answer");
 
-        const std::pair<const char *, Road> roads[] = {{"double-click", Road::DoubleClick},
+        const std::pair<const char *, Road> roads[] = {{"close tab", Road::CloseTab},
                                                        {"close project", Road::CloseProject},
-                                                       {"starter file", Road::StarterFile}};
+                                                       {"close window", Road::CloseWindow}};
         const std::pair<const char *, Answer> answers[] = {{"unmodified", Answer::Unmodified},
                                                            {"Cancel", Answer::Cancel},
                                                            {"Discard", Answer::Discard},
@@ -122,7 +117,7 @@ private slots:
         }
     }
 
-    void roads_ask_before_replacing_the_text()
+    void roads_ask_before_throwing_text_away()
     {
         QFETCH(Road, road);
         QFETCH(Answer, answer);
@@ -135,7 +130,7 @@ private slots:
                 : answer == Answer::Discard   ? QMessageBox::Discard
                                               : QMessageBox::Save;
         }
-        f.take(road, button);
+        const bool went_through = f.take(road, button);
 
         QCOMPARE(unsaved_questions(f.dialogs), answer == Answer::Unmodified ? 0 : 1);
         QCOMPARE(f.dialogs->pending_answers(), 0);
@@ -146,52 +141,75 @@ private slots:
         QCOMPARE(file_bytes(f.doc), answer == Answer::Save ? edited.toUtf8() : ON_DISK);
 
         if (answer == Answer::Cancel) {
-            QCOMPARE(w.editor->exact_text(), edited);
-            QVERIFY(w.editor->document()->isModified());
+            QVERIFY(!went_through);
+            QCOMPARE(w.current_editor()->exact_text(), edited);
+            QVERIFY(w.current_editor()->document()->isModified());
             QCOMPARE(current_path(w), f.doc);
-            QCOMPARE(w._editor_stack->currentWidget(), w.editor_page());
-            if (road == Road::StarterFile) {
-                // The project folder was made and opened before the question; the starter file
-                // is not made at all.
-                QCOMPARE(w.project_folder(), f.demo);
-                QVERIFY(QDir(f.demo).isEmpty());
-                QCOMPARE(w.statusBar()->currentMessage(), "Project folder opened: " + f.demo);
-            } else {
-                QCOMPARE(w.project_folder(), f.project);
-                QVERIFY(QFileInfo::exists(recent_project_file()));
-            }
+            QVERIFY(!w.welcome_shown());
+            QCOMPARE(w.project_folder(), f.project);
+            QVERIFY(QFileInfo::exists(recent_project_file()));
             return;
         }
 
-        QVERIFY(!w.editor->document()->isModified());
+        QVERIFY(went_through);
         switch (road) {
-        case Road::DoubleClick:
-            QCOMPARE(current_path(w), f.other);
-            QCOMPARE(w.editor->exact_text(), QString("other = 2\n"));
-            QCOMPARE(w.statusBar()->currentMessage(), "Opened " + f.other);
+        case Road::CloseTab:
+            QCOMPARE(w.tabs()->count(), 0);
+            QVERIFY(w.welcome_shown());
+            QCOMPARE(w.project_folder(), f.project);
             break;
         case Road::CloseProject:
-            QVERIFY(!current_path(w));
+            QCOMPARE(w.tabs()->count(), 0);
             QVERIFY(!w.project_folder());
-            QCOMPARE(w.editor->exact_text(), QString());
-            QCOMPARE(w._editor_stack->currentWidget(), w.welcome_page());
+            QVERIFY(w.welcome_shown());
             QCOMPARE(w.statusBar()->currentMessage(), QString("Project closed"));
             break;
-        case Road::StarterFile:
-            QCOMPARE(current_path(w), f.demo + "/main.py");
-            QVERIFY(QFileInfo(f.demo + "/main.py").isFile());
-            QCOMPARE(w.editor->exact_text(), QString());
-            QCOMPARE(w.project_folder(), f.demo);
+        case Road::CloseWindow:
+            QVERIFY(!w.isVisible());
             break;
         }
+    }
+
+    void closing_the_window_asks_for_each_modified_tab_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("Discard both")
+            << QList<int> {QMessageBox::Discard, QMessageBox::Discard} << 2 << true;
+        QTest::newRow("Cancel at the first stops")
+            << QList<int> {QMessageBox::Cancel} << 1 << false;
+        QTest::newRow("Cancel at the second stops")
+            << QList<int> {QMessageBox::Discard, QMessageBox::Cancel} << 2 << false;
+    }
+
+    void closing_the_window_asks_for_each_modified_tab()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, closed);
+        Fixture f;
+        f.edit();
+        f.window->open_file(f.other);
+        f.edit();
+        for (int answer : answers)
+            f.dialogs->answer_button(QMessageBox::StandardButton(answer));
+
+        QCOMPARE(f.window->close(), closed);
+        QCOMPARE(unsaved_questions(f.dialogs), questions);
+        QCOMPARE(f.dialogs->pending_answers(), 0);
+        QCOMPARE(f.window->tabs()->count(), 2);
+        // Nothing was written by Discard or Cancel.
+        QCOMPARE(file_bytes(f.doc), ON_DISK);
+        QCOMPARE(file_bytes(f.other), QByteArray("other = 2\n"));
     }
 
     void save_as_cancelled_stops_the_road_data()
     {
         QTest::addColumn<Road>("road");
-        QTest::newRow("double-click") << Road::DoubleClick;
+        QTest::newRow("close tab") << Road::CloseTab;
         QTest::newRow("close project") << Road::CloseProject;
-        QTest::newRow("starter file") << Road::StarterFile;
+        QTest::newRow("close window") << Road::CloseWindow;
     }
 
     void save_as_cancelled_stops_the_road()
@@ -199,48 +217,65 @@ private slots:
         QFETCH(Road, road);
         Fixture f;
         // A text that never had a file: Save goes through Save As, which the user cancels.
-        current_path(f.window).reset();
+        f.window->open_text(std::nullopt, QString(), false);
         f.edit();
-        f.take(road, QMessageBox::Save);
+        QVERIFY(!f.take(road, QMessageBox::Save));
 
         QCOMPARE(f.dialogs->calls.last().kind, QString("getSaveFileName"));
         QVERIFY(f.window->current_editor()->document()->isModified());
-        QVERIFY(!current_path(f.window));
-        QVERIFY(f.window->current_editor()->exact_text().startsWith(EDIT));
-        if (road == Road::StarterFile)
-            QVERIFY(QDir(f.demo).isEmpty());
-        else
-            QCOMPARE(f.window->_current_folder, f.project);
+        QVERIFY(!current_path(*f.window));
+        QCOMPARE(f.window->current_editor()->exact_text(), EDIT);
+        QCOMPARE(f.window->project_folder(), f.project);
+        QCOMPARE(f.window->tabs()->count(), 2);
     }
 
-    void double_click_on_the_open_file_reads_it_again()
+    void opening_never_asks_and_keeps_the_edits_data()
     {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("double-click") << "double-click";
+        QTest::newRow("open file") << "open file";
+        QTest::newRow("starter file") << "starter file";
+    }
+
+    // Opening puts the other file in a tab of its own: the edited tab stays as it is.
+    void opening_never_asks_and_keeps_the_edits()
+    {
+        QFETCH(QString, road);
         Fixture f;
-        write_bytes(f.doc, "changed = 3\n");
-        emit f.window->explorer->file_double_clicked(f.doc);
-        QVERIFY(f.dialogs->calls.isEmpty());
-        QCOMPARE(f.window->current_editor()->exact_text(), QString("changed = 3\n"));
-        QVERIFY(!f.window->current_editor()->document()->isModified());
-
-        // With edits, Discard gives the disk's text back too.
         f.edit();
-        write_bytes(f.doc, "changed = 4\n");
-        f.dialogs->answer_button(QMessageBox::Discard);
-        emit f.window->explorer->file_double_clicked(f.doc);
-        QCOMPARE(unsaved_questions(f.dialogs), 1);
-        QCOMPARE(f.window->current_editor()->exact_text(), QString("changed = 4\n"));
+        QString opened = f.other;
+        if (road == "double-click") {
+            emit f.window->explorer()->file_double_clicked(f.other);
+        } else if (road == "open file") {
+            f.window->open_file(f.other);
+        } else {
+            f.dialogs->answer_text("demo");
+            f.dialogs->answer_button(QMessageBox::Yes);
+            f.dialogs->answer_text("main.py");
+            f.window->new_folder();
+            opened = f.demo + "/main.py";
+            QVERIFY(QFileInfo(opened).isFile());
+        }
+        QCOMPARE(unsaved_questions(f.dialogs), 0);
+        QCOMPARE(current_path(*f.window), opened);
+        QCOMPARE(f.window->tabs()->count(), 2);
+        const DocumentSession *doc = f.window->tabs()->session(f.window->tabs()->index_of_path(f.doc));
+        QVERIFY(doc->is_modified());
+        QCOMPARE(doc->exact_text(), EDIT + QString::fromUtf8(ON_DISK));
     }
 
-    void open_file_itself_never_asks()
+    void double_click_on_the_open_file_goes_to_its_tab()
     {
-        // The Open File dialog has asked already, and the start-up restore has nothing to lose.
         Fixture f;
         f.edit();
         f.window->open_file(f.other);
+        emit f.window->explorer()->file_double_clicked(f.doc);
         QVERIFY(f.dialogs->calls.isEmpty());
-        QCOMPARE(f.window->current_editor()->exact_text(), QString("other = 2\n"));
+        QCOMPARE(f.window->tabs()->count(), 2);
+        QCOMPARE(current_path(*f.window), f.doc);
+        QCOMPARE(f.window->current_editor()->exact_text(), EDIT + QString::fromUtf8(ON_DISK));
+        QVERIFY(f.window->current_editor()->document()->isModified());
     }
 };
 
 QTEST_MAIN(TestUnsavedGuard)
-#include "test_unsaved_guard.moc"

@@ -71,8 +71,12 @@ public:
     // --- Projects (main_window_projects.cpp) ---
     void new_folder();
     void open_folder_dialog();
+    // Open Folder without the dialog (also the command line's folder argument).
+    void open_project(const QString &folder);
     void close_project();
     const std::optional<QString> &project_folder() const { return _current_folder; }
+    // Whether the user allowed the project root to be created during this run.
+    bool project_root_permission_granted() const { return _project_root_permission_granted; }
     // ~/Duvo_Projects, where New Folder creates projects.
     QString project_root() const;
 
@@ -100,6 +104,7 @@ public:
     void update_duvo();
     // Where Update Duvo runs git; tests point it at a working copy of their own.
     void set_application_folder(const QString &folder) { _application_folder = folder; }
+    const QString &update_folder() const { return _application_folder; }
 
     // --- The parts, for the tests and the panes that need each other ---
     DocumentTabs *tabs() const { return _tabs; }

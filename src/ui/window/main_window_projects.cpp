@@ -250,14 +250,18 @@ void MainWindow::open_folder_dialog()
     const QString start = _current_folder.value_or(QDir::homePath());
     const QString folder
         = Dialogs::instance().getExistingDirectory(this, OPEN_FOLDER_CAPTION, start);
-    if (!folder.isEmpty()) {
-        _set_project(folder);
-        show_explorer();
-        _remember_project();
-        statusBar()->showMessage(WORKSPACE_STATUS.arg(folder));
-    }
+    if (!folder.isEmpty())
+        open_project(folder);
     // The tabs stay as they were, modified or not.
     _show_editor();
+}
+
+void MainWindow::open_project(const QString &folder)
+{
+    _set_project(folder);
+    show_explorer();
+    _remember_project();
+    statusBar()->showMessage(WORKSPACE_STATUS.arg(folder));
 }
 
 void MainWindow::close_project()

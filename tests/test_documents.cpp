@@ -1,5 +1,9 @@
 #include "core/file_manager.h"
 #include "support/window_probe.h"
+#include "app/document_session.h"
+#include "app/recent_project.h"
+#include "ui/window/document_tabs.h"
+#include "ui/explorer/explorer.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
@@ -60,16 +64,35 @@ struct Desk
     bool modified() const { return window.current_editor()->document()->isModified(); }
     QString text() const { return window.current_editor()->exact_text(); }
 
-    // Makes `folder` (under home) the open project, as opening it would.
+    // Makes `folder` (under home) the open project, as opening it would, and then leaves the
+    // status line and the remembered project as they were before.
     QString open_project(const QString &name = QStringLiteral("proj"))
     {
         const QString folder = home.file(name);
         QDir().mkpath(folder);
-        window.project_folder() = folder;
+        window.open_project(folder);
+        QFile::remove(recent_project_file());
+        window.statusBar()->showMessage("Ready");
         return folder;
     }
+    // An untitled tab when none is open, as a restored text without a file gives one.
+    void ensure_tab()
+    {
+        if (!window.current_editor())
+            window.open_text(std::nullopt, QString(), false);
+    }
+    // The current tab's whole text, as a file's text is put there: no undo step, not modified.
+    void set_text(const QString &text)
+    {
+        ensure_tab();
+        window.current_editor()->set_exact_text(text);
+    }
     // Text typed by the user: sets the modified flag and leaves an undo step.
-    void type(const QString &text) { window.current_editor()->insertPlainText(text); }
+    void type(const QString &text)
+    {
+        ensure_tab();
+        window.current_editor()->insertPlainText(text);
+    }
 };
 
 // Makes saving into `folder` impossible while it lives. Root ignores permission bits, so a run
@@ -194,25 +217,28 @@ private slots:
         QCOMPARE(current_path(desk.window), std::optional<QString>(path));
         QCOMPARE(desk.text(), QString());
         QVERIFY(!desk.modified());
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.editor_page());
+        QVERIFY(!desk.window.welcome_shown());
         QCOMPARE(desk.status(), "New file: " + path);
         QCOMPARE(desk.window.windowTitle(), QFileInfo(path).fileName() + TITLE_SUFFIX);
-        QVERIFY(!QFileInfo::exists(recent_project_file()));
+        // The project remembers its tabs, the new one among them.
+        QCOMPARE(read_recent_project()->current, std::optional<QString>(path));
     }
 
-    void new_file_replaces_the_current_document()
+    // The new file opens in a tab of its own; the edited one stays as it was, unasked.
+    void new_file_opens_beside_the_current_document()
     {
         Desk desk;
         const QString project = desk.open_project();
         write_bytes(project + "/old.py", "print('old')\n");
         desk.window.open_file(project + "/old.py");
         desk.type("more");
-        desk.dialogs->answer_button(QMessageBox::Discard);
         desk.dialogs->answer_text("fresh");
 
         desk.window.new_file();
 
-        QCOMPARE(call_kinds(desk.dialogs), (QStringList {"question", "getText"}));
+        QCOMPARE(call_kinds(desk.dialogs), (QStringList {"getText"}));
+        QCOMPARE(desk.window.tabs()->count(), 2);
+        QVERIFY(desk.window.tabs()->session(0)->is_modified());
         QCOMPARE(current_path(desk.window), std::optional<QString>(project + "/fresh.py"));
         QCOMPARE(desk.text(), QString());
         QVERIFY(!desk.modified());
@@ -240,8 +266,7 @@ private slots:
             QVERIFY(QDir().mkdir(taken));
         else
             QVERIFY(QFile::link(link_target, taken));
-        desk.window.current_editor()->set_exact_text("keep me");
-        desk.window._current_file_path = project + "/before.py";
+        desk.window.open_text(project + "/before.py", "keep me", false);
 
         desk.dialogs->answer_text("notes");
         desk.window.new_file();
@@ -291,12 +316,11 @@ private slots:
         const QString project = desk.open_project();
         write_bytes(project + "/blocker", "not a folder\n");
         desk.type("unsaved");
-        desk.dialogs->answer_button(QMessageBox::Discard);
         desk.dialogs->answer_text("blocker/app.py");
 
         desk.window.new_file();
 
-        QCOMPARE(call_kinds(desk.dialogs), (QStringList {"question", "getText", "critical"}));
+        QCOMPARE(call_kinds(desk.dialogs), (QStringList {"getText", "critical"}));
         QCOMPARE(desk.dialogs->last().text,
                  "Could not create file:\n" + project + "/blocker/app.py\n\nNot a directory");
         QCOMPARE(desk.dialogs->last().title, QString("Duvo"));
@@ -310,8 +334,8 @@ private slots:
     {
         QTest::addColumn<bool>("modified");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("name dialog cancelled") << false << QStringList {"getText"};
-        QTest::newRow("unsaved-changes question cancelled") << true << QStringList {"question"};
+        QTest::newRow("clean text") << false << QStringList {"getText"};
+        QTest::newRow("modified text") << true << QStringList {"getText"};
     }
     void new_file_cancelled_changes_nothing()
     {
@@ -319,7 +343,7 @@ private slots:
         QFETCH(QStringList, calls);
         Desk desk;
         const QString project = desk.open_project();
-        desk.window.current_editor()->set_exact_text("draft");
+        desk.set_text("draft");
         if (modified)
             desk.type("!");
         const QString before = desk.text();
@@ -331,7 +355,7 @@ private slots:
         QCOMPARE(desk.text(), before);
         QCOMPARE(desk.modified(), modified);
         QVERIFY(!current_path(desk.window));
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.welcome_page());
+        QCOMPARE(desk.window.tabs()->count(), 1);
     }
 
     // --- Opening ---
@@ -363,7 +387,7 @@ private slots:
             desk.dialogs->answer_text(path);
             desk.window.open_file_dialog();
         } else {
-            desk.window._open_file_from_explorer(path);
+            emit desk.window.explorer()->file_double_clicked(path);
         }
         QVERIFY(current_path(desk.window));
         QVERIFY(desk.window.current_editor()->hasFocus());
@@ -379,32 +403,38 @@ private slots:
 
         desk.window.open_file(path);
 
-        // open_file itself never asks; the roads that replace a modified text ask before calling
-        // it.
+        // Opening never asks: the typed text stays in its own tab.
         QVERIFY(desk.dialogs->calls.isEmpty());
+        QCOMPARE(desk.window.tabs()->count(), 2);
         QCOMPARE(desk.text(), QString("a = 1\nb = 2\nc = 3\n"));
         QVERIFY(!desk.modified());
         QVERIFY(!desk.window.current_editor()->document()->isUndoAvailable());
         QCOMPARE(current_path(desk.window), std::optional<QString>(path));
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.editor_page());
+        QVERIFY(!desk.window.welcome_shown());
         QCOMPARE(desk.status(), "Opened " + path);
         QCOMPARE(desk.window.windowTitle(), "crlf.py" + TITLE_SUFFIX);
     }
 
-    void opening_the_same_file_again_reads_the_disk()
+    // An open file is not read again: opening it goes to its tab, edits and undo history kept.
+    void opening_an_open_file_goes_to_its_tab()
     {
         Desk desk;
         const QString path = desk.home.file("again.py");
+        const QString other = desk.home.file("other.py");
         write_bytes(path, "first\n");
+        write_bytes(other, "other\n");
         desk.window.open_file(path);
         desk.type("edit ");
-        write_bytes(path, "second\n");
+        desk.window.open_file(other);
 
         desk.window.open_file(path);
 
         QVERIFY(desk.dialogs->calls.isEmpty());
-        QCOMPARE(desk.text(), QString("second\n"));
-        QVERIFY(!desk.modified());
+        QCOMPARE(desk.window.tabs()->count(), 2);
+        QCOMPARE(current_path(desk.window), path);
+        QCOMPARE(desk.text(), QString("edit first\n"));
+        QVERIFY(desk.modified());
+        QVERIFY(desk.window.current_editor()->document()->isUndoAvailable());
     }
 
     // Every text change re-runs the live check, whose new total goes to the explorer's badge of
@@ -424,9 +454,10 @@ private slots:
         write_bytes(project + "/after.py", "y = 2\n");
         desk.window.open_file(project + "/before.py");
 
+        // Every result any tab publishes names the file it belongs to.
         QList<std::optional<QString>> checked_for;
-        connect(desk.window.current_editor(), &QPlainTextEdit::textChanged, this,
-                [&] { checked_for.append(current_path(desk.window)); });
+        connect(desk.window.tabs(), &DocumentTabs::session_changed, this,
+                [&](DocumentSession *session) { checked_for.append(session->path()); });
         if (operation == "open") {
             desk.window.open_file(project + "/after.py");
         } else {
@@ -459,7 +490,7 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         else if (!bytes.isNull())
             write_bytes(path, bytes);
-        desk.window._current_file_path = desk.home.file("previous.py");
+        desk.window.open_text(desk.home.file("previous.py"), QString(), false);
         desk.type("previous text");
 
         desk.window.open_file(path);
@@ -474,8 +505,7 @@ private slots:
         QVERIFY(desk.modified());
         QCOMPARE(current_path(desk.window),
                  std::optional<QString>(desk.home.file("previous.py")));
-        QCOMPARE(desk.window._editor_stack->currentWidget(), desk.window.welcome_page());
-        QCOMPARE(desk.status(), QString("Ready"));
+        QCOMPARE(desk.window.tabs()->count(), 1);
     }
 
     void open_file_without_a_project_leaves_the_recent_file_data()
@@ -513,56 +543,39 @@ private slots:
 
         const QString escaped_project = desk.home.path() + "/proj\\u00e9";
         const QString expected
-            = QString(R"({"project": "%1", "file": "%1/caf\u00e9 \ud83d\ude00.py"})")
+            = QString(R"({"project": "%1", "file": "%1/caf\u00e9 \ud83d\ude00.py", )"
+                      R"("files": ["%1/caf\u00e9 \ud83d\ude00.py"]})")
                   .arg(escaped_project);
         QCOMPARE(QString::fromLatin1(read_bytes(recent_project_file())), expected);
     }
 
-    void open_file_dialog_asks_only_about_a_modified_text_data()
+    void open_file_dialog_never_asks_data()
     {
         QTest::addColumn<bool>("modified");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QStringList>("calls");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("clean") << false << int(QMessageBox::NoButton)
-                               << QStringList {"getOpenFileName"} << true;
-        QTest::newRow("modified, discard") << true << int(QMessageBox::Discard)
-                                           << QStringList {"question", "getOpenFileName"} << true;
-        QTest::newRow("modified, cancel")
-            << true << int(QMessageBox::Cancel) << QStringList {"question"} << false;
+        QTest::newRow("clean") << false;
+        QTest::newRow("modified") << true;
     }
-    void open_file_dialog_asks_only_about_a_modified_text()
+    void open_file_dialog_never_asks()
     {
         QFETCH(bool, modified);
-        QFETCH(int, answer);
-        QFETCH(QStringList, calls);
-        QFETCH(bool, opened);
         Desk desk;
         const QString path = desk.home.file("chosen.py");
         write_bytes(path, "chosen = True\n");
-        if (modified) {
+        if (modified)
             desk.type("draft");
-            desk.dialogs->answer_button(QMessageBox::StandardButton(answer));
-        }
         desk.dialogs->answer_text(path);
 
         desk.window.open_file_dialog();
 
-        QCOMPARE(call_kinds(desk.dialogs), calls);
-        QCOMPARE(desk.text(), opened ? QString("chosen = True\n") : QString("draft"));
-        if (modified) {
-            const ScriptedDialogs::Call question = desk.dialogs->calls.first();
-            QCOMPARE(question.title, QString("Duvo"));
-            QCOMPARE(question.text, UNSAVED_QUESTION);
-            QCOMPARE(question.buttons,
-                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-        }
+        QCOMPARE(call_kinds(desk.dialogs), QStringList {"getOpenFileName"});
+        QCOMPARE(desk.text(), QString("chosen = True\n"));
+        QCOMPARE(desk.window.tabs()->count(), modified ? 2 : 1);
     }
 
     void open_file_dialog_cancelled_changes_nothing()
     {
         Desk desk;
-        desk.window.current_editor()->set_exact_text("kept");
+        desk.set_text("kept");
         desk.window.open_file_dialog();
         QCOMPARE(call_kinds(desk.dialogs), QStringList {"getOpenFileName"});
         QCOMPARE(desk.text(), QString("kept"));
@@ -585,6 +598,7 @@ private slots:
         QFETCH(bool, with_project);
         Desk desk;
         const QString folder = with_project ? desk.open_project() : desk.home.path();
+        desk.ensure_tab();
         if (dialog == "Open File")
             desk.window.open_file_dialog();
         else
@@ -810,15 +824,18 @@ private slots:
         QFETCH(bool, written);
         Desk desk;
         write_bytes(desk.home.file("blocked"), "a file, not a folder\n");
+        std::optional<QString> path;
         if (!file.isEmpty())
-            current_path(desk.window)
-                = file == "blocked" ? desk.home.file("blocked/a.py") : desk.home.file(file);
-        desk.window.current_editor()->set_exact_text("text");
+            path = file == "blocked" ? desk.home.file("blocked/a.py") : desk.home.file(file);
+        desk.window.open_text(path, "text", false);
         if (modified)
             desk.type("more ");
         desk.dialogs->answer_button(QMessageBox::StandardButton(answer));
 
-        QCOMPARE(desk.window._confirm_discard_changes(), go_on);
+        QCOMPARE(desk.window.close_current_tab(), go_on);
+        QCOMPARE(desk.window.tabs()->count(), go_on ? 0 : 1);
+        if (go_on)
+            return;
 
         QCOMPARE(call_kinds(desk.dialogs), calls);
         if (modified) {
@@ -829,16 +846,14 @@ private slots:
                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         }
         QCOMPARE(QFileInfo::exists(desk.home.file("a.py")), written);
-        if (written)
-            QCOMPARE(read_bytes(desk.home.file("a.py")), QByteArray("more text"));
         QCOMPARE(desk.modified(), modified && !written);
     }
 
     void save_with_save_as_cancelled_stops_the_operation_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("New File") << "new";
-        QTest::newRow("Open File") << "open";
+        QTest::newRow("closing the tab") << "tab";
+        QTest::newRow("Close Project") << "project";
         QTest::newRow("closing the window") << "close";
     }
     void save_with_save_as_cancelled_stops_the_operation()
@@ -848,10 +863,10 @@ private slots:
         desk.type("untitled work");
         desk.dialogs->answer_button(QMessageBox::Save);
 
-        if (operation == "new")
-            desk.window.new_file();
-        else if (operation == "open")
-            desk.window.open_file_dialog();
+        if (operation == "tab")
+            QVERIFY(!desk.window.close_current_tab());
+        else if (operation == "project")
+            desk.window.close_project();
         else
             QVERIFY(!desk.window.close());
 

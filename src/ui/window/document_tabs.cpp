@@ -132,6 +132,8 @@ int DocumentTabs::add(DocumentSession *session)
     // The first tab does not change the bar's current index from -1 through currentChanged
     // before its data is in place; show it here in every case.
     _on_current_changed(index);
+    // The session was checked before it had a tab: its result reaches the badges now.
+    _refresh(session);
     return index;
 }
 

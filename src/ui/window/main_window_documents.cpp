@@ -245,7 +245,7 @@ void MainWindow::open_paths(const QStringList &paths)
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isDir())
-            open_project(info.absoluteFilePath());
+            open_project(QDir::cleanPath(info.absoluteFilePath()));
     }
     for (const QString &path : paths) {
         const QFileInfo info(path);

@@ -5,6 +5,7 @@
 //
 //   bench_run_flood [lines]
 
+#include "app/run_session.h"
 #include "core/runner.h"
 #include "ui/editor/editor.h"
 #include "ui/output/inline_output.h"
@@ -116,14 +117,6 @@ double run_into_pipe(const QString &interpreter, const QString &program, qint64 
     return timer.nsecsElapsed() / 1e6;
 }
 
-void open_in_window(MainWindow &window, const QString &path, const QString &source)
-{
-    window.current_editor()->setPlainText(source);
-    window.current_editor()->document()->setModified(false);
-    window._current_file_path = path;
-    window.project_folder().reset();
-}
-
 struct WindowRun
 {
     double total_ms = 0;
@@ -143,11 +136,11 @@ WindowRun run_in_window(MainWindow &window, int stop_after_ms = -1)
     // Connected after the window's own handlers, so each runs once the window has shown the
     // chunk or the exit-code line.
     const auto chunk_connection
-        = QObject::connect(window._runner, &PythonRunner::output_ready, [&](const QString &text) {
+        = QObject::connect(window.run_session()->runner(), &PythonRunner::output_ready, [&](const QString &text) {
               ++run.chunks;
               run.biggest_chunk = std::max(run.biggest_chunk, text.size());
           });
-    const auto finish_connection = QObject::connect(window._runner, &PythonRunner::finished, [&] {
+    const auto finish_connection = QObject::connect(window.run_session()->runner(), &PythonRunner::finished, [&] {
         run.total_ms = timer.nsecsElapsed() / 1e6;
         loop.quit();
     });
@@ -176,14 +169,16 @@ void measure(MainWindow &window, const QTemporaryDir &dir, int lines, const char
     const double null_ms = run_to_dev_null(interpreter, program);
     qint64 pipe_bytes = 0;
     const double pipe_ms = run_into_pipe(interpreter, program, &pipe_bytes);
-    open_in_window(window, program, source);
+    // The window has no project, so the program runs in its own folder. The second round finds
+    // the file's tab open and goes to it.
+    window.open_file(program);
     const WindowRun run = run_in_window(window);
     const QString expected = QStringLiteral("Running at %1\n").arg(program) + expected_output(lines)
         + QString::fromLatin1(FINISHED_LINE);
     const bool complete = window.output_view()->toPlainText() == expected;
 
     const QString endless = QString::fromLatin1(ENDLESS_PROGRAM);
-    open_in_window(window, write_program(dir, QStringLiteral("endless.py"), endless), endless);
+    window.open_file(write_program(dir, QStringLiteral("endless.py"), endless));
     const WindowRun stopped = run_in_window(window, FLOOD_BEFORE_STOP_MS);
 
     std::printf("%s\n", label);

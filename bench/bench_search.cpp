@@ -6,6 +6,7 @@
 //   bench_search [file.py]
 
 #include "ui/editor/editor.h"
+#include "ui/window/find_bar.h"
 #include "ui/window/main_window.h"
 
 #include <QApplication>
@@ -62,8 +63,7 @@ struct Window
 {
     explicit Window(const QString &text)
     {
-        window.current_editor()->setPlainText(text);
-        window._show_editor();
+        window.open_text(std::nullopt, text, false);
         window.show();
         QApplication::processEvents();
     }

@@ -1,7 +1,9 @@
 #include "analysis/editor_text.h"
+#include "app/document_session.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
+#include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
 
 #include <QFile>
@@ -81,8 +83,8 @@ private slots:
         QCOMPARE(editor.extraSelections().size(), 3);
     }
 
-    // The window's title update answers the signal by checking again and asking for the
-    // messages; the nested check must find the total unchanged and end the nesting.
+    // A listener may answer the signal by checking again and asking for the messages; the nested
+    // check must find the total unchanged and end the nesting.
     void a_listener_that_checks_again_ends_the_nesting()
     {
         CodeEditor editor;
@@ -144,7 +146,8 @@ private slots:
     }
 
     // The window counts the messages of the open file in its title and in the editor's header,
-    // and follows every change of the total.
+    // and follows every change of the total. Each edit is checked once: the title and the badge
+    // read the published result instead of checking again.
     void the_window_title_and_badge_follow_the_issues()
     {
         TempHome home;
@@ -156,29 +159,34 @@ private slots:
         file.close();
 
         MainWindow window;
-        QSignalSpy announced(window.current_editor(), &CodeEditor::diagnostics_changed);
-        window.open_file(path);
+        QVERIFY(!window.current_editor());
+        QVERIFY(window.open_file(path));
         QCOMPARE(window.windowTitle(), QString("a.py    3 \u2014 Duvo"));
         QCOMPARE(window.tabs()->error_badge()->text(), QString("3"));
-        QCOMPARE(announced.size(), 1);
+        QCOMPARE(window.current_session()->issue_count(), 3);
+        QSignalSpy checks(window.current_session(), &DocumentSession::check_changed);
 
         QTextCursor cursor(window.current_editor()->document()->findBlockByNumber(1));
         cursor.movePosition(QTextCursor::EndOfBlock);
         cursor.deletePreviousChar(); // "lenn" becomes "len", a built-in
         QCOMPARE(window.windowTitle(), QString("*a.py    2 \u2014 Duvo"));
         QCOMPARE(window.tabs()->error_badge()->text(), QString("2"));
-        QCOMPARE(announced.size(), 2);
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(window.current_editor()->_last_diag_count, 2);
 
-        cursor.insertText("("); // "len(" leaves a bracket open: the count stays as it was
-        QCOMPARE(announced.size(), 2);
+        cursor.insertText("("); // "len(" leaves a bracket open: the editor keeps its total
+        QCOMPARE(checks.size(), 2);
         QCOMPARE(window.current_editor()->_last_diag_count, 2);
         cursor.deletePreviousChar();
+        QCOMPARE(checks.size(), 3);
+        QCOMPARE(window.windowTitle(), QString("*a.py    2 \u2014 Duvo"));
         QTextCursor last(window.current_editor()->document()->findBlockByNumber(2));
         last.select(QTextCursor::BlockUnderCursor);
         last.removeSelectedText();
         QCOMPARE(window.windowTitle(), QString("*a.py \u2014 Duvo"));
         QCOMPARE(window.tabs()->error_badge()->text(), QString());
-        QCOMPARE(announced.size(), 3);
+        QCOMPARE(checks.size(), 4);
+        QCOMPARE(window.current_editor()->_last_diag_count, 0);
     }
 
     void spans_past_a_line_separator_quote_their_own_line()

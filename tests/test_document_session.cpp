@@ -54,7 +54,7 @@ private slots:
         cursor.insertText("1)\nlenn\n");
         QCOMPARE(published.size(), 2);
         QCOMPARE(session.check_result().messages,
-                 QStringList {"Line 2: 'lenn' is not recognized. Did you mean 'len'?"});
+                 QStringList {"Line 2: 'lenn' is not recognized. Check the spelling or name."});
     }
 
     void save_as_names_the_file_and_clears_the_flag()

@@ -2,8 +2,8 @@
 #include "support/temp_home.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
-#include "ui/window/main_window.h"
 #include "ui/output/terminal.h"
+#include "ui/window/main_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,6 +131,13 @@ bool terminal_idle_in(MainWindow &window, const QString &folder, int prompts)
     return text.count(prompt_of(folder)) == prompts && text.endsWith(prompt_of(folder));
 }
 
+// Opens `folder` as the project the way the command line does. The terminal moves there too,
+// which shows one prompt of its own.
+void open_project(MainWindow &window, const QString &folder)
+{
+    window.open_paths({folder});
+}
+
 int lines_in(const QString &path)
 {
     QFile file(path);
@@ -217,35 +224,39 @@ private slots:
 
         MainWindow &w = window();
         if (project_open)
-            w.project_folder() = *work;
+            open_project(w, *work);
         if (!file.isEmpty()) {
             const bool elsewhere = file.startsWith("elsewhere/");
-            w._current_file_path = elsewhere ? _repos->path(file) : QDir(*work).filePath(file);
+            w.open_text(elsewhere ? _repos->path(file) : QDir(*work).filePath(file), QString(),
+                        false);
         }
         if (layout == "minimised")
             w.minimize_bottom_panel();
         else if (layout == "explorer maximised")
             w.maximize_pane(PANE_EXPLORER);
+        const QString before = terminal_text(w);
+        const int prompts_before = before.count(prompt_of(*work));
+        QVERIFY(before.startsWith(prompt_of(_home->path())));
 
         w.git_push();
 
         QVERIFY(_dialogs->calls.isEmpty());
         QCOMPARE(w.bottom_tabs()->currentWidget(), w.terminal());
         QVERIFY(!w.pane_layout().bottom_minimized);
-        QVERIFY(!w._maximized_pane);
+        QVERIFY(!w.pane_layout().maximized);
         QVERIFY(!w.bottom_tabs()->isHidden());
-        QVERIFY(!w.explorer->isHidden());
+        QVERIFY(!w.explorer()->isHidden());
 
-        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 2), GIT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, prompts_before + 2), GIT_TIMEOUT_MS);
         QCOMPARE(_repos->head(_repos->remote(), "main"), ahead);
         const QString text = terminal_text(w);
         // The old prompt's line carries the new folder; the command itself is not echoed.
-        QVERIFY(text.startsWith(prompt_of(_home->path()) + prompt_of(*work) + "\n"));
+        QVERIFY(text.startsWith(before + prompt_of(*work) + "\n"));
         QVERIFY(text.contains("main -> main"));
 
         // The terminal stays in that folder for the lines that follow.
         w.terminal()->_run_command("pwd");
-        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 3), GIT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, prompts_before + 3), GIT_TIMEOUT_MS);
         QVERIFY(terminal_text(w).contains(PROMPT_MARK + "\n" + *work + "\n"));
     }
 
@@ -280,7 +291,8 @@ private slots:
         QVERIFY(_repos->hold_pushes(log, release));
 
         MainWindow &w = window();
-        w.project_folder() = *work;
+        open_project(w, *work);
+        const int prompts_before = terminal_text(w).count(prompt_of(*work));
         w.git_push();
         QTRY_COMPARE_WITH_TIMEOUT(lines_in(log), 1, GIT_TIMEOUT_MS);
 
@@ -289,7 +301,7 @@ private slots:
 
         QVERIFY(QFile(release).open(QIODevice::WriteOnly));
         // Prompts: before the first push, before the second, after the busy message, at the end.
-        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, 4), GIT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, prompts_before + 4), GIT_TIMEOUT_MS);
         QCOMPARE(_repos->head(_repos->remote(), "main"), _repos->head(*work));
         // A second git would have pushed alongside the first, or found nothing left to push.
         QCOMPARE(lines_in(log), 1);
@@ -318,11 +330,11 @@ private slots:
         QVERIFY(new_head != old_head);
 
         MainWindow &w = window();
-        QCOMPARE(w._application_folder,
+        QCOMPARE(w.update_folder(),
                  QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
-        w._application_folder = *installation;
+        w.set_application_folder(*installation);
         if (project_open)
-            w.project_folder() = *project;
+            open_project(w, *project);
         w.minimize_bottom_panel();
 
         w.update_duvo();

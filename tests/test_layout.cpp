@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,6 +20,7 @@
 #include <memory>
 
 using Sizes = QList<int>;
+Q_DECLARE_METATYPE(BandPlace)
 
 namespace {
 
@@ -155,9 +155,8 @@ bool perform(MainWindow &window, const QString &gesture)
         QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
     } else if (gesture == "Ctrl+T") {
         QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-    } else if (gesture == "welcome page") {
-        // What Close Project leaves behind.
-        window._show_welcome();
+    } else if (gesture == "untitled tab") {
+        window.open_text(std::nullopt, QString(), false);
     } else if (QAction *action = menu_entry(window, gesture)) {
         action->trigger();
     } else {
@@ -201,10 +200,10 @@ private slots:
         QVERIFY(show_window());
         MainWindow &window = *_window;
         QCOMPARE(shown_parts(window), QString("explorer, welcome, tabs, tab bar"));
-        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        QVERIFY(window.welcome_shown());
         QVERIFY(split_matches(window.main_splitter(), MAIN_RESTORED));
         QVERIFY(split_matches(window.editor_and_band(), BAND_BELOW));
-        QVERIFY(!window._maximized_pane);
+        QCOMPARE(window.pane_layout(), PaneLayout {});
     }
 
     void layout_gestures_data()
@@ -222,17 +221,25 @@ private slots:
         QTest::addColumn<QString>("status");
 
         const QString all = "explorer, editor, tabs, tab bar";
+        const QString welcome = "explorer, welcome, tabs, tab bar";
         const QStringList none;
         const QString same = UNCHANGED_STATUS;
 
         // clang-format off
-        QTest::newRow("Restore Layout from the welcome page shows the editor page")
-            << none << "Restore Layout" << all << "Output" << "" << false << false
-            << MAIN_RESTORED << BAND_BELOW << false << same;
-        QTest::newRow("a later layout operation leaves the welcome page again")
-            << QStringList {"Restore Layout", "welcome page"} << "Show Output" << all << "Output"
+        // Without a tab there is no editor page to show.
+        QTest::newRow("Restore Layout on the welcome page keeps it in front")
+            << QStringList {"Close Project"} << "Restore Layout" << welcome << "Output" << ""
+            << false << false << MAIN_RESTORED << BAND_BELOW << false << same;
+        QTest::newRow("a later layout operation keeps the welcome page too")
+            << QStringList {"Close Project", "Restore Layout"} << "Show Output" << welcome
+            << "Output" << "" << false << false << MAIN_RESTORED << BAND_BELOW << false << same;
+        QTest::newRow("a tab opened on the welcome page shows the editor page")
+            << QStringList {"Close Project", "Show Output"} << "untitled tab" << all << "Output"
             << "" << false << false << MAIN_RESTORED << BAND_BELOW << false << same;
 
+        QTest::newRow("PROBE first tab while output maximised")
+            << QStringList {"Close Project", "▢ output"} << "untitled tab" << "editor, tabs" << "Output" << "output"
+            << false << false << BAND_FILLS_WIDTH << BAND_FILLS_HEIGHT << false << same;
         QTest::newRow("▁ on the explorer")
             << none << "▁ explorer" << "editor, tabs, tab bar" << "Output" << "" << true << false
             << MAIN_RESTORED << BAND_BELOW << false << EXPLORER_MINIMIZED;
@@ -348,6 +355,8 @@ private slots:
 
         QVERIFY(show_window());
         MainWindow &window = *_window;
+        // The editor page, which the gestures lay out, shows only while a tab is open.
+        QVERIFY(perform(window, "untitled tab"));
         for (const QString &step : before)
             QVERIFY2(perform(window, step), qPrintable(step));
         window.statusBar()->showMessage(UNCHANGED_STATUS);
@@ -359,8 +368,10 @@ private slots:
         QVERIFY2(perform(window, gesture), qPrintable(gesture));
 
         QCOMPARE(shown_parts(window), shown);
+        qWarning() << "PROBE" << window.editor_and_band()->sizes() << window.editor_page()->size() << window.main_splitter()->sizes();
         QCOMPARE(window.bottom_tabs()->tabText(window.bottom_tabs()->currentIndex()), tab);
-        QCOMPARE(window._maximized_pane.value_or(QString()), maximized);
+        const std::optional<Pane> maximized_pane = window.pane_layout().maximized;
+        QCOMPARE(maximized_pane ? pane_name(*maximized_pane) : QString(), maximized);
         QCOMPARE(window.pane_layout().explorer_minimized, explorer_minimized);
         QCOMPARE(window.pane_layout().bottom_minimized, bottom_minimized);
         QVERIFY(split_matches(window.main_splitter(), main_sizes));
@@ -373,23 +384,23 @@ private slots:
     void orientation_toggle_data()
     {
         QTest::addColumn<int>("clicks");
-        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<BandPlace>("place");
         QTest::addColumn<Qt::Orientation>("splitter");
         QTest::addColumn<QString>("glyph");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<Sizes>("band_sizes");
         QTest::newRow("⇨ moves the tabs beside the editor")
-            << 1 << "vertical" << Qt::Horizontal << "⇦"
+            << 1 << BandPlace::Beside << Qt::Horizontal << "⇦"
             << "Move output to bottom" << BAND_BESIDE;
-        QTest::newRow("⇦ moves them back below") << 2 << "horizontal" << Qt::Vertical << "⇨"
+        QTest::newRow("⇦ moves them back below") << 2 << BandPlace::Below << Qt::Vertical << "⇨"
                                                  << "Move output to the right" << BAND_BELOW;
-        QTest::newRow("⇨ once more") << 3 << "vertical" << Qt::Horizontal << "⇦"
+        QTest::newRow("⇨ once more") << 3 << BandPlace::Beside << Qt::Horizontal << "⇦"
                                      << "Move output to bottom" << BAND_BESIDE;
     }
     void orientation_toggle()
     {
         QFETCH(int, clicks);
-        QFETCH(QString, orientation);
+        QFETCH(BandPlace, place);
         QFETCH(Qt::Orientation, splitter);
         QFETCH(QString, glyph);
         QFETCH(QString, tooltip);
@@ -397,11 +408,12 @@ private slots:
 
         QVERIFY(show_window());
         MainWindow &window = *_window;
+        QVERIFY(perform(window, "untitled tab"));
         for (int i = 0; i < clicks; ++i) {
             window.orientation_button()->click();
             settle();
         }
-        QCOMPARE(window._output_orientation, orientation);
+        QCOMPARE(window.pane_layout().band, place);
         QCOMPARE(window.editor_and_band()->orientation(), splitter);
         QCOMPARE(window.orientation_button()->text(), glyph);
         QCOMPARE(window.orientation_button()->toolTip(), tooltip);
@@ -409,7 +421,7 @@ private slots:
         QVERIFY(split_matches(window.main_splitter(), MAIN_RESTORED));
         QVERIFY(split_matches(window.editor_and_band(), band_sizes));
         // The band lies beside the editor exactly when the splitter runs across.
-        const QRect editor = window._editor_stack->geometry();
+        const QRect editor = window.editor_and_band()->widget(0)->geometry();
         const QRect band = window.bottom_tabs()->geometry();
         if (splitter == Qt::Horizontal)
             QVERIFY(band.left() >= editor.right());

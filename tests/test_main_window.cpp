@@ -1,11 +1,14 @@
-#include "support/window_probe.h"
+#include "app/recent_project.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "support/window_probe.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
-#include "ui/window/main_window.h"
 #include "ui/output/terminal.h"
+#include "ui/window/document_tabs.h"
+#include "ui/window/find_bar.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,8 +22,10 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
 
@@ -41,6 +46,12 @@ QStringList label_texts(QWidget *parent)
     for (QLabel *label : parent->findChildren<QLabel *>())
         texts.append(label->text());
     return texts;
+}
+
+// The stack of the welcome page and the editor page, first in the band's splitter.
+QStackedWidget *page_stack(const MainWindow &window)
+{
+    return qobject_cast<QStackedWidget *>(window.editor_and_band()->widget(0));
 }
 
 QPushButton *button_with_text(QWidget *parent, const QString &text)
@@ -70,18 +81,23 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
         QVERIFY(!window.stop_button()->isEnabled());
         QVERIFY(!window.stop_action()->isEnabled());
-        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        QVERIFY(window.welcome_shown());
+        QCOMPARE(page_stack(window)->currentWidget(), window.welcome_page());
+        // No tab is open, so there is no editor until one is.
+        QCOMPARE(window.tabs()->count(), 0);
+        QVERIFY(!window.current_editor());
+        QVERIFY(!window.current_session());
         QCOMPARE(window.bottom_tabs()->currentWidget(), window.output_container());
         QVERIFY(window.find_bar()->isHidden());
         QCOMPARE(window.size(), QSize(1200, 800));
         QVERIFY(window.parent() == nullptr);
         QVERIFY(!current_path(window));
         QVERIFY(!window.project_folder());
-        QVERIFY(!window._maximized_pane);
+        QVERIFY(!window.pane_layout().maximized);
         QVERIFY(!window.pane_layout().explorer_minimized);
         QVERIFY(!window.pane_layout().bottom_minimized);
-        QVERIFY(!window._project_root_permission_granted);
-        QCOMPARE(window._output_orientation, QString("horizontal"));
+        QVERIFY(!window.project_root_permission_granted());
+        QCOMPARE(window.pane_layout().band, BandPlace::Below);
         QVERIFY(window.find_bar()->matches().isEmpty());
         QCOMPARE(window.find_bar()->current_index(), -1);
         QVERIFY(window.autosave_timer()->isActive());
@@ -103,18 +119,26 @@ private slots:
         QCOMPARE(window.main_splitter()->widget(0), window.explorer());
         QCOMPARE(window.main_splitter()->widget(1), window.editor_and_band());
         QCOMPARE(window.editor_and_band()->orientation(), Qt::Vertical);
-        QCOMPARE(window.editor_and_band()->widget(0), window._editor_stack);
+        QStackedWidget *stack = page_stack(window);
+        QVERIFY(stack);
         QCOMPARE(window.editor_and_band()->widget(1), window.bottom_tabs());
 
-        QCOMPARE(window._editor_stack->count(), 2);
-        QCOMPARE(window._editor_stack->widget(0), window.welcome_page());
-        QCOMPARE(window._editor_stack->widget(1), window.editor_page());
+        QCOMPARE(stack->count(), 2);
+        QCOMPARE(stack->widget(0), window.welcome_page());
+        QCOMPARE(stack->widget(1), window.editor_page());
+        QCOMPARE(window.editor_page(), static_cast<QWidget *>(window.tabs()));
+        // The editor page top to bottom: the tabs, the header, the bar that reports a change on
+        // disk, the find bar, and the current tab's editor.
+        window.open_text(std::nullopt, QString(), false);
         QLayout *page = window.editor_page()->layout();
-        QCOMPARE(page->count(), 3);
-        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window.tabs()->file_label()));
-        QVERIFY(page->itemAt(0)->widget()->isAncestorOf(window.tabs()->error_badge()));
-        QCOMPARE(page->itemAt(1)->widget(), window.find_bar());
-        QCOMPARE(page->itemAt(2)->widget(), window.current_editor());
+        QCOMPARE(page->count(), 5);
+        QCOMPARE(page->itemAt(0)->widget(), window.tabs()->tab_bar());
+        QVERIFY(page->itemAt(1)->widget()->isAncestorOf(window.tabs()->file_label()));
+        QVERIFY(page->itemAt(1)->widget()->isAncestorOf(window.tabs()->error_badge()));
+        QCOMPARE(page->itemAt(2)->widget(), window.tabs()->disk_bar());
+        QCOMPARE(page->itemAt(3)->widget(), window.find_bar());
+        QVERIFY(window.current_editor());
+        QCOMPARE(window.current_editor()->parentWidget(), page->itemAt(4)->widget());
 
         QCOMPARE(window.bottom_tabs()->count(), 2);
         QCOMPARE(window.bottom_tabs()->tabText(0), QString("Output"));
@@ -213,14 +237,14 @@ private slots:
         ScriptedDialogs::install();
         MainWindow window;
 
-        window.current_editor()->setPlainText(issues ? THREE_ISSUES : "x = 1\n");
-        window.current_editor()->_syntax_errors.clear();
-        window.current_editor()->_keyword_errors.clear();
-        window.current_editor()->_name_errors = issues ? THREE_NAME_SPANS : QList<IssueSpan> {};
-        if (!path.isEmpty())
-            window._current_file_path = path;
-        window.current_editor()->document()->setModified(modified);
-        window._update_title();
+        window.open_text(path.isEmpty() ? std::nullopt : std::optional<QString>(path),
+                         issues ? THREE_ISSUES : "x = 1\n", modified);
+        // The live check of the text found exactly the three misspelt names.
+        CodeEditor *editor = window.current_editor();
+        QVERIFY(editor->_syntax_errors.isEmpty());
+        QVERIFY(editor->_keyword_errors.isEmpty());
+        QCOMPARE(editor->_name_errors, issues ? THREE_NAME_SPANS : QList<IssueSpan> {});
+        QCOMPARE(editor->document()->isModified(), modified);
 
         QCOMPARE(window.windowTitle(), title + EM_DASH_SUFFIX);
         QCOMPARE(window.tabs()->file_label()->text(), label);
@@ -232,8 +256,7 @@ private slots:
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        window._current_file_path = "/work/demo/app.py";
-        window._update_title();
+        window.open_text(QString("/work/demo/app.py"), QString(), false);
         QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
         window.current_editor()->setFocus();
         QTest::keyClicks(window.current_editor(), "x");
@@ -242,24 +265,36 @@ private slots:
         QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
     }
 
-    void diagnostics_signal_updates_badge_only_for_a_file()
+    // Every check publishes one result; the title, the header badge and the explorer badge show
+    // its count only for a text that has a file.
+    void check_result_updates_badge_only_for_a_file()
     {
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        window.current_editor()->setPlainText(THREE_ISSUES);
-        window.current_editor()->_name_errors = THREE_NAME_SPANS;
+        const QString path = "/work/demo/main.py";
+        DocumentSession *session = window.open_text(std::nullopt, THREE_ISSUES, false);
+        QCOMPARE(session->issue_count(), 3);
 
-        // An untitled buffer: the handler leaves title and badge alone.
-        window.setWindowTitle("unchanged");
-        emit window.current_editor()->diagnostics_changed(3);
-        QCOMPARE(window.windowTitle(), QString("unchanged"));
+        // An untitled text: the count shows nowhere.
+        QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
         QCOMPARE(window.tabs()->error_badge()->text(), QString());
+        QCOMPARE(window.explorer()->error_count(path), 0);
 
-        window._current_file_path = "/work/demo/main.py";
-        emit window.current_editor()->diagnostics_changed(3);
+        session->set_path(path);
         QCOMPARE(window.windowTitle(), "main.py    3" + EM_DASH_SUFFIX);
         QCOMPARE(window.tabs()->error_badge()->text(), QString("3"));
+        QCOMPARE(window.explorer()->error_count(path), 3);
+
+        // A fixed name is checked again at once, and every indicator follows that one result.
+        QTextCursor cursor(session->document());
+        cursor.movePosition(QTextCursor::NextBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText("len(2)");
+        QCOMPARE(session->issue_count(), 2);
+        QCOMPARE(window.windowTitle(), "*main.py    2" + EM_DASH_SUFFIX);
+        QCOMPARE(window.tabs()->error_badge()->text(), QString("2"));
+        QCOMPARE(window.explorer()->error_count(path), 2);
     }
 
     void close_sequence_answers_data()
@@ -288,8 +323,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.current_editor()->setPlainText("print('hi')\n");
-        window.current_editor()->document()->setModified(modified);
+        window.open_text(std::nullopt, "print('hi')\n", modified);
         if (answer != NO_ANSWER)
             dialogs->answer_button(QMessageBox::StandardButton(answer));
 
@@ -324,16 +358,27 @@ private slots:
         QCOMPARE(recent_project_file(), other.file(".duvo_recent.json"));
     }
 
-    void show_welcome_and_editor_switch_pages()
+    // The editor page shows while a tab is open; closing the last tab brings the welcome page
+    // back, and without a tab no layout operation shows an editor page.
+    void opening_and_closing_tabs_switch_pages()
     {
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
-        window._show_editor();
-        QCOMPARE(window._editor_stack->currentWidget(), window.editor_page());
-        window._show_welcome();
-        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        window.restore_layout();
+        QVERIFY(window.welcome_shown());
+
+        window.open_text(QString("/work/demo/main.py"), QString(), false);
+        QVERIFY(!window.welcome_shown());
+        QCOMPARE(page_stack(window)->currentWidget(), window.editor_page());
+        QCOMPARE(window.windowTitle(), "main.py" + EM_DASH_SUFFIX);
+
+        QVERIFY(window.close_current_tab());
+        QVERIFY(window.welcome_shown());
+        QCOMPARE(page_stack(window)->currentWidget(), window.welcome_page());
         QCOMPARE(window.windowTitle(), "Untitled" + EM_DASH_SUFFIX);
+        window.restore_layout();
+        QVERIFY(window.welcome_shown());
     }
 
     // The outcome of the last action stays in the status line while the user looks through the
@@ -387,12 +432,12 @@ private slots:
         qApp->setStyleSheet(DARK_STYLESHEET);
         {
             MainWindow window;
-            window.current_editor()->setPlainText(QString("x = 1\n").repeated(300) + QString(400, 'y'));
-            window._show_editor();
+            window.open_text(std::nullopt, QString("x = 1\n").repeated(300) + QString(400, 'y'),
+                             false);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            const QList<QScrollBar *> bars
-                = {window.current_editor()->verticalScrollBar(), window.current_editor()->horizontalScrollBar()};
+            const QList<QScrollBar *> bars = {window.current_editor()->verticalScrollBar(),
+                                              window.current_editor()->horizontalScrollBar()};
             for (QScrollBar *bar : bars) {
                 QVERIFY(bar->isVisible());
                 const QImage image = bar->grab().toImage();
@@ -428,7 +473,7 @@ private slots:
         QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
         QVERIFY(!window.pane_layout().explorer_minimized);
         QVERIFY(!window.pane_layout().bottom_minimized);
-        QVERIFY(!window._maximized_pane);
+        QVERIFY(!window.pane_layout().maximized);
         QVERIFY(window.explorer()->isVisible());
         QVERIFY(window.bottom_tabs()->isVisible());
         for (QPushButton *button : window.findChildren<QPushButton *>()) {

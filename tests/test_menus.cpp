@@ -1,9 +1,13 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "app/document_session.h"
+#include "app/run_session.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
+#include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
+#include "support/window_probe.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,6 +37,8 @@ struct Entry
     Shortcut shortcut;
     bool checkable = false;
     bool enabled = true;
+    // A second key that does the same; the menu shows only the first.
+    const char *also = nullptr;
 };
 
 const Shortcut NONE;
@@ -47,6 +53,7 @@ const QList<Entry> MENU_TABLE = {
     {"&File", nullptr, NONE},
     {"&File", "Save", {"Ctrl+S"}},
     {"&File", "Save As...", {"Ctrl+Shift+S"}},
+    {"&File", "Close Tab", {"Ctrl+W"}},
     {"&File", nullptr, NONE},
     {"&File", "Exit", {"Ctrl+Q"}},
     {"&Edit", "Undo", {nullptr, QKeySequence::Undo}},
@@ -64,6 +71,9 @@ const QList<Entry> MENU_TABLE = {
     {"&View", "Show Terminal", {"Ctrl+T"}},
     {"&View", "Show Commands List", NONE, true},
     {"&View", "Restore Layout", {"Ctrl+0"}},
+    {"&View", nullptr, NONE},
+    {"&View", "Next Tab", {"Ctrl+Tab"}, false, true, "Ctrl+PgDown"},
+    {"&View", "Previous Tab", {"Ctrl+Shift+Tab"}, false, true, "Ctrl+PgUp"},
     {"&Terminal", "Focus Terminal", NONE},
     {"&Git", "Push (git)", {"Ctrl+Shift+P"}},
     {"&Help", "Update Duvo", {"Ctrl+U"}},
@@ -133,6 +143,7 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<QList<QKeySequence>>("shortcuts");
         QTest::addColumn<bool>("checkable");
         QTest::addColumn<bool>("enabled");
         QHash<QString, int> positions;
@@ -141,9 +152,14 @@ private slots:
             const QString text = row.text ? row.text : QString();
             const QString name = QString(row.menu).remove('&') + " "
                 + (row.text ? text : QString("separator %1").arg(position));
+            QList<QKeySequence> shortcuts;
+            if (!row.shortcut.sequence().isEmpty())
+                shortcuts.append(row.shortcut.sequence());
+            if (row.also)
+                shortcuts.append(QKeySequence(row.also));
             QTest::newRow(qPrintable(name))
-                << row.menu << position << text << row.shortcut.sequence() << row.checkable
-                << row.enabled;
+                << row.menu << position << text << row.shortcut.sequence() << shortcuts
+                << row.checkable << row.enabled;
         }
     }
     void entries()
@@ -152,6 +168,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, text);
         QFETCH(QKeySequence, shortcut);
+        QFETCH(QList<QKeySequence>, shortcuts);
         QFETCH(bool, checkable);
         QFETCH(bool, enabled);
         MainWindow window;
@@ -165,6 +182,7 @@ private slots:
         QVERIFY(!action->isSeparator());
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(action->shortcuts(), shortcuts);
         QCOMPARE(action->isCheckable(), checkable);
         QCOMPARE(action->isEnabled(), enabled);
         // Owned by the window, so the shortcut works wherever the focus is inside it.
@@ -177,10 +195,10 @@ private slots:
     {
         MainWindow window;
         QCOMPARE(entry(window, "&Run", "Stop Running"), window.stop_action());
-        window._set_running_controls(true);
+        emit window.run_session()->running_changed(true);
         QVERIFY(window.stop_action()->isEnabled());
         QVERIFY(window.stop_button()->isEnabled());
-        window._set_running_controls(false);
+        emit window.run_session()->running_changed(false);
         QVERIFY(!window.stop_action()->isEnabled());
         QVERIFY(!window.stop_button()->isEnabled());
     }
@@ -208,8 +226,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window._show_editor();
-        window.current_editor()->setPlainText("value = 1");
+        window.open_text(std::nullopt, "value = 1", false);
         window.output_view()->setPlainText("output text");
         window.output_view()->setFocus();
 
@@ -234,8 +251,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.current_editor()->setPlainText("x = 1");
-        window.current_editor()->document()->setModified(true);
+        window.open_text(std::nullopt, "x = 1", true);
 
         _dialogs->answer_button(QMessageBox::Cancel);
         entry(window, "&File", "Exit")->trigger();
@@ -256,7 +272,7 @@ private slots:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window._show_editor();
+        window.open_text(std::nullopt, QString(), false);
         window.current_editor()->setFocus();
         QTest::keyClicks(window.current_editor(), "x = 1");
         QVERIFY(window.current_editor()->document()->isModified());
@@ -265,6 +281,60 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(_dialogs->calls.size(), 1);
         QCOMPARE(_dialogs->last().kind, QString("question"));
+    }
+
+    // The tab entries step through the tabs, wrapping at both ends, and close the current one,
+    // from the menu and from each of their keys. An unmodified tab closes without a question.
+    void tab_entries_act_on_the_tabs()
+    {
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (const char *text : {"a = 1", "b = 2", "c = 3"})
+            window.open_text(std::nullopt, text, false);
+        DocumentTabs *tabs = window.tabs();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->current_index(), 2);
+
+        entry(window, "&View", "Next Tab")->trigger();
+        QCOMPARE(tabs->current_index(), 0);
+        entry(window, "&View", "Previous Tab")->trigger();
+        QCOMPARE(tabs->current_index(), 2);
+        entry(window, "&View", "Previous Tab")->trigger();
+        QCOMPARE(tabs->current_index(), 1);
+        QCOMPARE(window.current_editor()->toPlainText(), QString("b = 2"));
+
+        const struct
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int index;
+        } keys[] = {
+            {Qt::Key_Tab, Qt::ControlModifier, 2},
+            {Qt::Key_Tab, Qt::ControlModifier, 0},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+            {Qt::Key_PageDown, Qt::ControlModifier, 0},
+            {Qt::Key_PageUp, Qt::ControlModifier, 2},
+            {Qt::Key_PageUp, Qt::ControlModifier, 1},
+        };
+        for (const auto &press : keys) {
+            window.current_editor()->setFocus();
+            QTest::keyClick(window.current_editor(), press.key, press.modifiers);
+            QCOMPARE(tabs->current_index(), press.index);
+        }
+        // The keys moved between tabs and typed nothing.
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY(!tabs->session(i)->is_modified());
+
+        entry(window, "&File", "Close Tab")->trigger();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->editor(0)->toPlainText(), QString("a = 1"));
+        QCOMPARE(tabs->editor(1)->toPlainText(), QString("c = 3"));
+        window.current_editor()->setFocus();
+        QTest::keyClick(window.current_editor(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(tabs->count(), 1);
+        QVERIFY(_dialogs->calls.isEmpty());
     }
 
     void commands_check_mark_follows_the_explorer()

@@ -1,13 +1,15 @@
+#include "app/recent_project.h"
 #include "core/file_manager.h"
-#include "support/window_probe.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "support/window_probe.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
-#include "ui/window/main_window.h"
 #include "ui/output/terminal.h"
+#include "ui/window/document_tabs.h"
+#include "ui/window/main_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +39,26 @@ QByteArray project_json(const QString &project)
 QByteArray project_and_file_json(const QString &project, const QString &file)
 {
     return "{\"project\": \"" + project.toUtf8() + "\", \"file\": \"" + file.toUtf8() + "\"}";
+}
+
+// The form written while tabs are open: "file" is the current tab, "files" every tab in order.
+QByteArray project_and_tabs_json(const QString &project, const QString &current,
+                                 const QStringList &files)
+{
+    QByteArray list;
+    for (const QString &file : files)
+        list += (list.isEmpty() ? "\"" : ", \"") + file.toUtf8() + "\"";
+    return "{\"project\": \"" + project.toUtf8() + "\", \"file\": \"" + current.toUtf8()
+        + "\", \"files\": [" + list + "]}";
+}
+
+// The files of the open tabs in tab order; an untitled tab counts as an empty name.
+QStringList tab_paths(const MainWindow &window)
+{
+    QStringList paths;
+    for (const DocumentSession *session : window.tabs()->sessions())
+        paths.append(session->path().value_or(QString()));
+    return paths;
 }
 
 // The folder the terminal's newest prompt shows: the one its next command would run in.
@@ -83,13 +105,11 @@ struct Fixture
 
     QString root() const { return home.file("Duvo_Projects"); }
     QString status() const { return window->statusBar()->currentMessage(); }
-    bool editor_page() const
-    {
-        return window->_editor_stack->currentWidget() == window->_editor_container;
-    }
-    // Text the user typed into a document that had no file: modified, with an undo history.
+    bool editor_page() const { return !window->welcome_shown(); }
+    // Text the user typed into a new untitled tab: modified, with an undo history.
     void type_text(const QString &text)
     {
+        window->open_text(std::nullopt, QString(), false);
         window->current_editor()->setFocus();
         window->current_editor()->insertPlainText(text);
     }
@@ -120,9 +140,9 @@ private slots:
         QCOMPARE(f.dialogs->calls[1].initial, QString());
         const QString demo = f.root() + "/demo";
         QCOMPARE(f.dialogs->calls[2].text, STARTER_QUESTION.arg(demo));
-        QVERIFY(f.window->_project_root_permission_granted);
+        QVERIFY(f.window->project_root_permission_granted());
         QVERIFY(QFileInfo(demo).isDir());
-        QCOMPARE(f.window->_current_folder, demo);
+        QCOMPARE(f.window->project_folder(), demo);
         QCOMPARE(file_bytes(recent_project_file()), project_json(demo));
         QCOMPARE(f.status(), "Project folder opened: " + demo);
 
@@ -131,7 +151,7 @@ private slots:
         f.window->new_folder();
         QCOMPARE(f.dialogs->calls.first().kind, QString("getText"));
         QVERIFY(QFileInfo(f.root() + "/second").isDir());
-        QCOMPARE(f.window->_current_folder, f.root() + "/second");
+        QCOMPARE(f.window->project_folder(), f.root() + "/second");
     }
 
     void root_deleted_from_outside_is_recreated_and_asked_again_next_run()
@@ -199,8 +219,8 @@ private slots:
                 > QString("Permission denied while creating the project folder:\n" + blocked_root
                           + "\n\n\n\nPlease choose a different writable location.")
                       .size());
-        QVERIFY(!f.window->_project_root_permission_granted);
-        QVERIFY(!f.window->_current_folder);
+        QVERIFY(!f.window->project_root_permission_granted());
+        QVERIFY(!f.window->project_folder());
     }
 
     void plain_file_at_the_root_fails_at_the_folder_creation()
@@ -217,7 +237,7 @@ private slots:
         QVERIFY2(f.dialogs->calls[1].text.startsWith(prefix), qPrintable(f.dialogs->calls[1].text));
         QVERIFY(f.dialogs->calls[1].text.size() > prefix.size());
         QCOMPARE(file_bytes(f.root()), QByteArray("not a folder"));
-        QVERIFY(!f.window->_current_folder);
+        QVERIFY(!f.window->project_folder());
         QVERIFY(!QFileInfo::exists(recent_project_file()));
     }
 
@@ -252,14 +272,14 @@ private slots:
         if (folder.isEmpty()) {
             QCOMPARE(f.dialogs->calls.size(), 1);
             QVERIFY(QDir(f.root()).isEmpty());
-            QVERIFY(!f.window->_current_folder);
+            QVERIFY(!f.window->project_folder());
             QVERIFY(!QFileInfo::exists(recent_project_file()));
             QCOMPARE(f.status(), QString("Ready"));
             return;
         }
         const QString path = f.root() + "/" + folder;
         QVERIFY(QFileInfo(path).isDir());
-        QCOMPARE(f.window->_current_folder, path);
+        QCOMPARE(f.window->project_folder(), path);
         QCOMPARE(f.dialogs->calls.last().text, STARTER_QUESTION.arg(path));
     }
 
@@ -286,7 +306,7 @@ private slots:
         QCOMPARE(f.dialogs->calls[1].title, QString("Duvo"));
         QCOMPARE(f.dialogs->calls[1].text,
                  "A project folder named 'demo' already exists at:\n" + demo);
-        QVERIFY(!f.window->_current_folder);
+        QVERIFY(!f.window->project_folder());
         QVERIFY(!QFileInfo::exists(recent_project_file()));
         QCOMPARE(QFileInfo(demo).isDir(), as_folder);
         if (!as_folder)
@@ -334,16 +354,44 @@ private slots:
         const QString path = demo + "/" + name;
         QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(current_path(f.window), path);
+        // The starter opens in a tab of its own.
+        QCOMPARE(tab_paths(*f.window), QStringList {path});
+        QCOMPARE(current_path(*f.window), path);
         QCOMPARE(f.window->current_editor()->exact_text(), QString());
         QVERIFY(!f.window->current_editor()->document()->isModified());
         QVERIFY(!f.window->current_editor()->document()->isUndoAvailable());
         QVERIFY(f.editor_page());
         // Typing goes on in the new file once the window has the focus again.
-        QCOMPARE(f.window->focusWidget(), static_cast<QWidget *>(f.window->editor));
+        QCOMPARE(f.window->focusWidget(), static_cast<QWidget *>(f.window->current_editor()));
         QCOMPARE(f.window->windowTitle(), name + TITLE_SUFFIX);
         QCOMPARE(f.status(), "Project folder opened: " + demo);
-        QCOMPARE(file_bytes(recent_project_file()), project_json(demo));
+        // The remembered project holds the new tab.
+        QCOMPARE(file_bytes(recent_project_file()), project_and_tabs_json(demo, path, {path}));
+    }
+
+    // Opening never replaces a text, so the starter file asks nothing about a modified tab: it
+    // opens beside it, and the typed text stays as it was.
+    void starter_file_opens_beside_a_modified_tab()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.root()));
+        f.type_text("typed, never saved");
+        f.dialogs->answer_text("demo");
+        f.dialogs->answer_button(QMessageBox::Yes);
+        f.dialogs->answer_text("main.py");
+        f.window->new_folder();
+
+        const QString path = f.root() + "/demo/main.py";
+        QCOMPARE(f.dialogs->calls.size(), 3);
+        for (const ScriptedDialogs::Call &call : f.dialogs->calls)
+            QVERIFY(call.kind != "question" || call.text.startsWith("Project folder created"));
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(tab_paths(*f.window), (QStringList {QString(), path}));
+        QCOMPARE(current_path(*f.window), path);
+        DocumentSession *typed = f.window->tabs()->session(0);
+        QCOMPARE(typed->exact_text(), QString("typed, never saved"));
+        QVERIFY(typed->is_modified());
+        QVERIFY(typed->document()->isUndoAvailable());
     }
 
     void no_starter_file_keeps_the_document_data()
@@ -360,8 +408,7 @@ private slots:
         QVERIFY(QDir().mkpath(f.root()));
         QTemporaryDir elsewhere;
         const QString previous = elsewhere.filePath("previous.py");
-        f.window->_current_file_path = previous;
-        f.window->current_editor()->setPlainText("print('previous')\n");
+        f.window->open_text(previous, "print('previous')\n", false);
 
         f.dialogs->answer_text("demo");
         f.dialogs->answer_button(offer_accepted ? QMessageBox::Yes : QMessageBox::No);
@@ -370,7 +417,8 @@ private slots:
         const QString demo = f.root() + "/demo";
         QCOMPARE(f.dialogs->calls.size(), offer_accepted ? 3 : 2);
         QVERIFY(QDir(demo).isEmpty());
-        QCOMPARE(current_path(f.window), previous);
+        QCOMPARE(tab_paths(*f.window), QStringList {previous});
+        QCOMPARE(current_path(*f.window), previous);
         QCOMPARE(f.window->current_editor()->exact_text(), QString("print('previous')\n"));
         QVERIFY(f.editor_page());
         QCOMPARE(f.window->windowTitle(), "previous.py" + TITLE_SUFFIX);
@@ -386,7 +434,7 @@ private slots:
         QVERIFY(QDir().mkpath(f.root()));
         const QString outside = f.root() + "/existing.py";
         write_bytes(outside, "keep = 1\n");
-        f.window->current_editor()->setPlainText("before");
+        f.window->open_text(std::nullopt, "before", false);
 
         f.dialogs->answer_text("demo");
         f.dialogs->answer_button(QMessageBox::Yes);
@@ -401,9 +449,10 @@ private slots:
                  "Could not create starter file:\n" + path + "\n\nFile exists");
         QCOMPARE(file_bytes(outside), QByteArray("keep = 1\n"));
         // The project stays open; the document is untouched.
-        QCOMPARE(f.window->_current_folder, demo);
+        QCOMPARE(f.window->project_folder(), demo);
+        QCOMPARE(f.window->tabs()->count(), 1);
         QCOMPARE(f.window->current_editor()->exact_text(), QString("before"));
-        QVERIFY(!current_path(f.window));
+        QVERIFY(!current_path(*f.window));
     }
 
     void declined_root_makes_the_chosen_folder_the_workspace()
@@ -423,10 +472,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.root()));
         const QString demo = chosen.path() + "/demo";
         QVERIFY(QFileInfo(demo).isDir());
-        QCOMPARE(f.window->_current_folder, demo);
+        QCOMPARE(f.window->project_folder(), demo);
         QCOMPARE(terminal_folder(*f.window), demo);
         QCOMPARE(file_bytes(recent_project_file()), project_json(demo));
-        QVERIFY(!f.window->_project_root_permission_granted);
+        QVERIFY(!f.window->project_root_permission_granted());
     }
 
     void declined_root_then_name_cancelled_keeps_the_chosen_folder_open()
@@ -438,7 +487,7 @@ private slots:
         f.window->new_folder();
 
         QCOMPARE(f.dialogs->calls.size(), 3);
-        QCOMPARE(f.window->_current_folder, chosen.path());
+        QCOMPARE(f.window->project_folder(), chosen.path());
         QCOMPARE(terminal_folder(*f.window), chosen.path());
         QCOMPARE(tree_path(*f.window, tree_of(*f.window)->currentIndex()), chosen.path());
         QVERIFY(!QFileInfo::exists(recent_project_file()));
@@ -452,7 +501,7 @@ private slots:
         f.window->new_folder();
 
         QCOMPARE(f.dialogs->calls.size(), 2);
-        QVERIFY(!f.window->_current_folder);
+        QVERIFY(!f.window->project_folder());
         QVERIFY(!QFileInfo::exists(f.root()));
         QCOMPARE(f.status(), QString("Ready"));
     }
@@ -470,10 +519,10 @@ private slots:
         QCOMPARE(f.dialogs->calls[0].kind, QString("getExistingDirectory"));
         QCOMPARE(f.dialogs->calls[0].title, QString("Open Folder"));
         QCOMPARE(f.dialogs->calls[0].initial, f.home.path());
-        QCOMPARE(f.window->_current_folder, first.path());
+        QCOMPARE(f.window->project_folder(), first.path());
         QCOMPARE(terminal_folder(*f.window), first.path());
         QCOMPARE(tree_path(*f.window, tree_of(*f.window)->currentIndex()), first.path());
-        QVERIFY(!f.window->explorer->isHidden());
+        QVERIFY(!f.window->explorer()->isHidden());
         QCOMPARE(file_bytes(recent_project_file()), project_json(first.path()));
         QCOMPARE(f.status(), "Workspace: " + first.path());
         QVERIFY(f.editor_page());
@@ -485,18 +534,20 @@ private slots:
         f.dialogs->answer_text(second.path());
         f.window->open_folder_dialog();
         QCOMPARE(f.dialogs->calls[1].initial, first.path());
-        QCOMPARE(f.window->_current_folder, second.path());
+        QCOMPARE(f.window->project_folder(), second.path());
     }
 
-    void cancelled_open_folder_only_shows_the_editor_page()
+    // Without a tab there is no editor page to show: the welcome page stays.
+    void cancelled_open_folder_changes_nothing()
     {
         Fixture f;
-        QCOMPARE(f.window->_editor_stack->currentWidget(), f.window->_welcome_widget);
+        QVERIFY(f.window->welcome_shown());
         f.window->open_folder_dialog();
 
         QCOMPARE(f.dialogs->calls.size(), 1);
-        QVERIFY(f.editor_page());
-        QVERIFY(!f.window->_current_folder);
+        QVERIFY(f.window->welcome_shown());
+        QCOMPARE(f.window->tabs()->count(), 0);
+        QVERIFY(!f.window->project_folder());
         QVERIFY(!QFileInfo::exists(recent_project_file()));
         QCOMPARE(f.status(), QString("Ready"));
         QCOMPARE(terminal_folder(*f.window), f.home.path());
@@ -508,9 +559,9 @@ private slots:
         QTemporaryDir project;
         f.dialogs->answer_text(project.path());
         f.window->open_folder_dialog();
-        f.window->_current_file_path = project.filePath("main.py");
-        f.type_text("typed, never saved");
-        f.window->_maybe_autosave();
+        f.window->open_text(project.filePath("main.py"), QString(), false);
+        f.window->current_editor()->insertPlainText("typed, never saved");
+        f.window->autosave();
         f.dialogs->calls.clear();
 
         // Unsaved edits are asked about; Discard drops them.
@@ -520,14 +571,14 @@ private slots:
         QCOMPARE(f.dialogs->calls.size(), 1);
         QCOMPARE(f.dialogs->calls[0].text,
                  QString("This file has unsaved changes. Save before continuing?"));
-        QVERIFY(!f.window->_current_folder);
-        QVERIFY(!current_path(f.window));
+        QVERIFY(!f.window->project_folder());
+        QVERIFY(!current_path(*f.window));
         QVERIFY(!QFileInfo::exists(recent_project_file()));
-        QCOMPARE(f.window->_editor_stack->currentWidget(), f.window->_welcome_widget);
-        QCOMPARE(f.window->current_editor()->exact_text(), QString());
-        QVERIFY(!f.window->current_editor()->document()->isModified());
-        QVERIFY(!f.window->current_editor()->document()->isUndoAvailable());
-        QVERIFY(f.window->explorer->isHidden());
+        // Every tab is closed, and the welcome page shows.
+        QVERIFY(f.window->welcome_shown());
+        QCOMPARE(f.window->tabs()->count(), 0);
+        QVERIFY(!f.window->current_editor());
+        QVERIFY(f.window->explorer()->isHidden());
         QVERIFY(tree_of(*f.window)->isHidden());
         QCOMPARE(f.window->windowTitle(), "Untitled" + TITLE_SUFFIX);
         QCOMPARE(f.status(), QString("Project closed"));
@@ -542,6 +593,49 @@ private slots:
         QCOMPARE(f.status(), QString("Project closed"));
     }
 
+    // Every modified tab is asked about in tab order; Cancel at any of them stops the whole
+    // close, and nothing is closed.
+    void close_project_asks_for_each_modified_tab()
+    {
+        Fixture f;
+        QTemporaryDir project;
+        f.dialogs->answer_text(project.path());
+        f.window->open_folder_dialog();
+        const QString first = project.filePath("first.py");
+        const QString second = project.filePath("second.py");
+        f.window->open_text(first, "a = 1\n", true);
+        f.window->open_text(project.filePath("clean.py"), "c = 3\n", false);
+        f.window->open_text(second, "b = 2\n", true);
+        f.dialogs->calls.clear();
+
+        f.dialogs->answer_button(QMessageBox::Discard);
+        f.dialogs->answer_button(QMessageBox::Cancel);
+        f.window->close_project();
+
+        QCOMPARE(f.dialogs->calls.size(), 2);
+        for (const ScriptedDialogs::Call &call : f.dialogs->calls)
+            QCOMPARE(call.text, QString("This file has unsaved changes. Save before continuing?"));
+        QCOMPARE(f.window->project_folder(), project.path());
+        QCOMPARE(tab_paths(*f.window), (QStringList {first, project.filePath("clean.py"), second}));
+        QVERIFY(f.window->tabs()->session(0)->is_modified());
+        QVERIFY(f.window->tabs()->session(2)->is_modified());
+        QVERIFY(QFileInfo::exists(recent_project_file()));
+        QVERIFY(!f.window->welcome_shown());
+
+        // Answered for both, the project closes.
+        f.dialogs->calls.clear();
+        f.dialogs->answer_button(QMessageBox::Discard);
+        f.dialogs->answer_button(QMessageBox::Discard);
+        f.window->close_project();
+        QCOMPARE(f.dialogs->calls.size(), 2);
+        QVERIFY(!f.window->project_folder());
+        QCOMPARE(f.window->tabs()->count(), 0);
+        QVERIFY(!QFileInfo::exists(recent_project_file()));
+        // Discarded texts are never written.
+        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY(!QFileInfo::exists(second));
+    }
+
     void new_folder_after_close_project_shows_the_explorer_again()
     {
         Fixture f;
@@ -549,15 +643,15 @@ private slots:
         f.dialogs->answer_text(project.path());
         f.window->open_folder_dialog();
         f.window->close_project();
-        QVERIFY(f.window->explorer->isHidden());
+        QVERIFY(f.window->explorer()->isHidden());
 
         f.dialogs->answer_button(QMessageBox::Yes); // create the project root
         f.dialogs->answer_text("demo");
         f.dialogs->answer_button(QMessageBox::No); // no starter file
         f.window->new_folder();
 
-        QCOMPARE(f.window->_current_folder, QDir(f.root()).filePath("demo"));
-        QVERIFY(!f.window->explorer->isHidden());
+        QCOMPARE(f.window->project_folder(), QDir(f.root()).filePath("demo"));
+        QVERIFY(!f.window->explorer()->isHidden());
         QVERIFY(!tree_of(*f.window)->isHidden());
     }
 
@@ -569,6 +663,12 @@ private slots:
 
         QTest::newRow("project and file")
             << "{\"project\": \"%1\", \"file\": \"%2\"}" << true << true;
+        QTest::newRow("project, file and files")
+            << "{\"project\": \"%1\", \"file\": \"%2\", \"files\": [\"%2\"]}" << true << true;
+        QTest::newRow("files without file")
+            << "{\"project\": \"%1\", \"files\": [\"%2\"]}" << true << true;
+        QTest::newRow("files not strings")
+            << "{\"project\": \"%1\", \"files\": [7, null, \"\"]}" << true << false;
         QTest::newRow("project only") << "{\"project\": \"%1\"}" << true << false;
         QTest::newRow("file missing")
             << "{\"project\": \"%1\", \"file\": \"%1/gone.py\"}" << true << false;
@@ -609,7 +709,8 @@ private slots:
         if (!folder_restored) {
             QVERIFY(!window.project_folder());
             QVERIFY(tree_of(window)->isHidden());
-            QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+            QVERIFY(window.welcome_shown());
+            QCOMPARE(window.tabs()->count(), 0);
             // An unusable file is never deleted or rewritten.
             QCOMPARE(file_bytes(recent_project_file()), recent);
             return;
@@ -623,33 +724,70 @@ private slots:
         QVERIFY(!commands->isHidden());
         QCOMPARE(commands->maximumHeight(), QWIDGETSIZE_MAX);
         if (file_restored) {
+            QCOMPARE(tab_paths(window), QStringList {file});
             QCOMPARE(current_path(window), file);
             QCOMPARE(window.current_editor()->exact_text(), QString("print('restored')\n"));
             QVERIFY(!window.current_editor()->document()->isModified());
-            QCOMPARE(window._editor_stack->currentWidget(), window.editor_page());
+            QVERIFY(!window.welcome_shown());
             QCOMPARE(window.windowTitle(), "main.py" + TITLE_SUFFIX);
-            QCOMPARE(file_bytes(recent_project_file()), project_and_file_json(project, file));
+            // Restoring the tabs rewrites nothing.
+            QCOMPARE(file_bytes(recent_project_file()), recent);
         } else {
-            QVERIFY(!current_path(window));
-            QCOMPARE(window.current_editor()->exact_text(), QString());
-            QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+            QCOMPARE(window.tabs()->count(), 0);
+            QVERIFY(!window.current_editor());
+            QVERIFY(window.welcome_shown());
             QCOMPARE(file_bytes(recent_project_file()), recent);
         }
     }
 
-    void closing_the_window_remembers_the_project_alone()
+    // Every remembered file that still exists opens as a tab, in the remembered order, and the
+    // remembered current one is in front.
+    void recent_project_restores_every_tab_and_the_current_one()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        const QString project = home.file("demo");
+        QVERIFY(QDir().mkpath(project));
+        const QString main = project + "/main.py";
+        const QString helper = project + "/helper.py";
+        write_bytes(main, "import helper\n");
+        write_bytes(helper, "def greet():\n    pass\n");
+        const QByteArray recent
+            = project_and_tabs_json(project, helper, {main, project + "/gone.py", helper});
+        write_bytes(recent_project_file(), recent);
+
+        MainWindow window;
+        QVERIFY(dialogs->calls.isEmpty());
+        QCOMPARE(tab_paths(window), (QStringList {main, helper}));
+        QCOMPARE(current_path(window), helper);
+        QCOMPARE(window.current_editor()->exact_text(), QString("def greet():\n    pass\n"));
+        QCOMPARE(window.tabs()->session(0)->exact_text(), QString("import helper\n"));
+        QCOMPARE(window.windowTitle(), "helper.py" + TITLE_SUFFIX);
+        QCOMPARE(file_bytes(recent_project_file()), recent);
+    }
+
+    // The next start reopens the folder with the tabs as they were at the close.
+    void closing_the_window_remembers_the_project_and_its_tabs()
     {
         TempHome home;
         ScriptedDialogs::install();
         const QString project = home.file("demo");
         QVERIFY(QDir().mkpath(project));
-        write_bytes(project + "/main.py", "x = 1\n");
-        write_bytes(recent_project_file(), project_and_file_json(project, project + "/main.py"));
+        const QString main = project + "/main.py";
+        const QString helper = project + "/helper.py";
+        write_bytes(main, "x = 1\n");
+        write_bytes(helper, "y = 2\n");
+        write_bytes(recent_project_file(), project_and_file_json(project, main));
 
         MainWindow window;
-        QCOMPARE(current_path(window), project + "/main.py");
+        QCOMPARE(current_path(window), main);
+        QVERIFY(window.open_file(helper));
+        // An untitled tab has no file to remember.
+        window.open_text(std::nullopt, QString(), false);
+        window.tabs()->set_current_index(0);
         QVERIFY(window.close());
-        QCOMPARE(file_bytes(recent_project_file()), project_json(project));
+        QCOMPARE(file_bytes(recent_project_file()),
+                 project_and_tabs_json(project, main, {main, helper}));
     }
 
     void recent_project_file_escapes_non_ascii()
@@ -657,17 +795,22 @@ private slots:
         Fixture f;
         const QString folder = f.home.file("pröjekt \u6f22 \\ \"q\"");
         QVERIFY(QDir().mkpath(folder));
-        f.window->_write_recent_project(folder, folder + "/m.py");
+        const QString file = folder + "/m.py";
+        write_bytes(file, "m = 1\n");
+        f.dialogs->answer_text(folder);
+        f.window->open_folder_dialog();
+        QVERIFY(f.window->open_file(file));
         const QByteArray text = file_bytes(recent_project_file());
+        const QByteArray escaped = f.home.path().toUtf8() + "/pr\\u00f6jekt \\u6f22 \\\\ \\\"q\\\"";
         QCOMPARE(text,
-                 "{\"project\": \"" + f.home.path().toUtf8()
-                     + "/pr\\u00f6jekt \\u6f22 \\\\ \\\"q\\\"\", \"file\": \""
-                     + f.home.path().toUtf8() + "/pr\\u00f6jekt \\u6f22 \\\\ \\\"q\\\"/m.py\"}");
+                 "{\"project\": \"" + escaped + "\", \"file\": \"" + escaped
+                     + "/m.py\", \"files\": [\"" + escaped + "/m.py\"]}");
 
-        // And it reads back to the same folder at the next start.
-        f.window->_write_recent_project(folder);
+        // And it reads back to the same folder and tab at the next start.
+        f.window.reset();
         MainWindow next;
         QCOMPARE(next.project_folder(), folder);
+        QCOMPARE(tab_paths(next), QStringList {file});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
+#include "ui/window/find_bar.h"
 #include "ui/window/main_window.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -22,14 +22,11 @@ using Ranges = QList<QPair<int, int>>;
 const QColor MATCH_BACKGROUND("#44475a");
 const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
 
-// A real window in a fresh home folder, its editor page current and holding the text.
+// A real window in a fresh home folder with one untitled tab holding the text, so its editor
+// page is current.
 struct Fixture
 {
-    explicit Fixture(const QString &text)
-    {
-        window.current_editor()->setPlainText(text);
-        window._show_editor();
-    }
+    explicit Fixture(const QString &text) { window.open_text(std::nullopt, text, false); }
     // Shown and active, for the keys that only reach a window with the focus.
     void show_active()
     {
@@ -69,6 +66,21 @@ Ranges highlighted(const CodeEditor *editor)
             ranges.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd()});
     }
     return ranges;
+}
+
+// Every extra selection of the editor as its range, background and underline, in the editor's
+// order, so whole lists compare.
+QStringList described(const CodeEditor *editor)
+{
+    QStringList parts;
+    for (const QTextEdit::ExtraSelection &selection : editor->extraSelections()) {
+        parts.append(QString("%1-%2 %3 %4")
+                         .arg(selection.cursor.selectionStart())
+                         .arg(selection.cursor.selectionEnd())
+                         .arg(selection.format.background().color().name())
+                         .arg(int(selection.format.underlineStyle())));
+    }
+    return parts;
 }
 
 QPair<int, int> editor_selection(const CodeEditor *editor)
@@ -218,53 +230,68 @@ private slots:
         }
     }
 
-    // All highlights stay only when the cursor already stood at the end of the first match;
-    // otherwise selecting it moves the cursor and the editor's own rebuild replaces them.
-    void highlights_last_until_the_cursor_moves()
+    // The matches are their own kind of extra selection: stepping and moving the cursor keep them
+    // while the current-line highlight follows the cursor; only a new search replaces them.
+    void highlights_stay_while_the_cursor_moves()
     {
         Fixture f("print(1)\nPrint(2)\nprint(3)\n");
+        CodeEditor *editor = f.window.current_editor();
         // "Print" is a misspelt built-in to the live check; its underline is not what this test
-        // is about, so only the current line takes part in the editor's rebuild.
-        f.window.current_editor()->_name_errors.clear();
-        place_cursor(f.window.current_editor(), 5);
+        // is about, so only the current line stands beside the matches.
+        editor->set_selections(CodeEditor::SelectionKind::Issues, {});
+        place_cursor(editor, 5);
         f.window.find_bar()->find_all("print");
-        QCOMPARE(highlighted(f.window.current_editor()), (Ranges {{0, 5}, {9, 14}, {18, 23}}));
-        QCOMPARE(f.window.current_editor()->extraSelections().size(), 3);
-        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(0, 5));
+        const Ranges all {{0, 5}, {9, 14}, {18, 23}};
+        QCOMPARE(highlighted(editor), all);
+        QCOMPARE(editor->extraSelections().size(), 4);
+        QCOMPARE(editor_selection(editor), qMakePair(0, 5));
 
         f.window.find_bar()->move(+1);
-        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
-        const QList<QTextEdit::ExtraSelection> rebuilt = f.window.current_editor()->extraSelections();
-        QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(rebuilt.first().format.background().color(), CURRENT_LINE_BACKGROUND);
-        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(9, 14));
+        QCOMPARE(highlighted(editor), all);
+        const QList<QTextEdit::ExtraSelection> stepped = editor->extraSelections();
+        QCOMPARE(stepped.size(), 4);
+        QCOMPARE(stepped.first().format.background().color(), CURRENT_LINE_BACKGROUND);
+        QCOMPARE(stepped.first().cursor.blockNumber(), 1);
+        QCOMPARE(editor_selection(editor), qMakePair(9, 14));
 
-        place_cursor(f.window.current_editor(), 0);
+        place_cursor(editor, 0);
+        QCOMPARE(highlighted(editor), all);
+        QCOMPARE(editor->extraSelections().size(), 4);
+        QCOMPARE(editor->extraSelections().first().cursor.blockNumber(), 0);
+
         f.window.find_bar()->find_all("print(");
-        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
-        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(0, 6));
+        QCOMPARE(highlighted(editor), (Ranges {{0, 6}, {9, 15}, {18, 24}}));
+        QCOMPARE(editor->extraSelections().size(), 4);
+        QCOMPARE(editor_selection(editor), qMakePair(0, 6));
     }
 
-    void highlight_range_adds_one_highlight()
+    // The match highlights are added to the editor's own selections, which stay first.
+    void a_match_adds_one_highlight_beside_the_editor_selections()
     {
         Fixture f("print(1)\n");
-        const int before = int(f.window.current_editor()->extraSelections().size());
-        f.window._highlight_range(2, 5);
-        QCOMPARE(f.window.current_editor()->extraSelections().size(), before + 1);
-        QCOMPARE(highlighted(f.window.current_editor()), (Ranges {{2, 5}}));
-        QCOMPARE(f.window.current_editor()->textCursor().position(), 0);
+        CodeEditor *editor = f.window.current_editor();
+        const QStringList before = described(editor);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(highlighted(editor).isEmpty());
+        f.window.find_bar()->find_all("int");
+        QCOMPARE(editor->extraSelections().size(), before.size() + 1);
+        QCOMPARE(highlighted(editor), (Ranges {{2, 5}}));
+        QCOMPARE(editor->extraSelections().first().format.background().color(),
+                 CURRENT_LINE_BACKGROUND);
+        QCOMPARE(editor_selection(editor), qMakePair(2, 5));
     }
 
     void no_match_leaves_the_editor_alone()
     {
         Fixture f("print(1)\nprint(2)\n");
         place_cursor(f.window.current_editor(), 3);
-        QVERIFY(!f.window.current_editor()->extraSelections().isEmpty());
+        const QStringList before = described(f.window.current_editor());
+        QVERIFY(!before.isEmpty());
         f.window.open_search();
         QTest::keyClicks(f.window.find_bar()->input(), "zz");
 
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString("0"));
-        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(described(f.window.current_editor()), before);
         QCOMPARE(f.window.current_editor()->textCursor().position(), 3);
         QVERIFY(!f.window.current_editor()->textCursor().hasSelection());
         QVERIFY(f.window.find_bar()->matches().isEmpty());
@@ -285,9 +312,14 @@ private slots:
         const QList<QTextCursor> matches = f.window.find_bar()->matches();
         QCOMPARE(ranges_of(matches), (Ranges {{0, 3}, {6, 9}, {12, 15}}));
 
+        QCOMPARE(highlighted(f.window.current_editor()).size(), 3);
         f.window.find_bar()->input()->clear();
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
-        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        // Only the highlights go; the current line stays.
+        QVERIFY(highlighted(f.window.current_editor()).isEmpty());
+        QCOMPARE(f.window.current_editor()->extraSelections().size(), 1);
+        QCOMPARE(f.window.current_editor()->extraSelections().first().format.background().color(),
+                 CURRENT_LINE_BACKGROUND);
         QCOMPARE(f.window.find_bar()->matches(), matches);
         QCOMPARE(f.window.find_bar()->current_index(), 1);
         QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(6, 9));
@@ -396,17 +428,22 @@ private slots:
         QCOMPARE(editor_selection(f.window.current_editor()), selected);
     }
 
-    void opened_on_the_welcome_page_shows_with_the_editor_page()
+    // Without a tab there is nothing to search: Ctrl+F on the welcome page leaves the bar closed,
+    // also once a tab opens.
+    void on_the_welcome_page_the_bar_stays_closed()
     {
         TempHome home;
         ScriptedDialogs::install();
         MainWindow window;
         window.show();
-        QCOMPARE(window._editor_stack->currentWidget(), window.welcome_page());
+        QVERIFY(window.welcome_shown());
+        QVERIFY(!window.current_editor());
         window.open_search();
-        QVERIFY(!window.find_bar()->isHidden());
-        QVERIFY(!window.find_bar()->isVisible());
-        window._show_editor();
+        QVERIFY(window.find_bar()->isHidden());
+        window.open_text(std::nullopt, "print(1)\n", false);
+        QVERIFY(!window.welcome_shown());
+        QVERIFY(window.find_bar()->isHidden());
+        window.open_search();
         QVERIFY(window.find_bar()->isVisible());
     }
 
@@ -430,8 +467,8 @@ private slots:
         }
     }
 
-    // ✕ takes away everything the user sees of the search; like an emptied field it leaves the
-    // last match list for ▲ and ▼.
+    // ✕ takes away everything the user sees of the search and nothing else: the current line
+    // stays. Like an emptied field it leaves the last match list for ▲ and ▼.
     void close_clears_the_field_count_and_highlights()
     {
         Fixture f("print(1)\nprint(2)\n");
@@ -445,27 +482,32 @@ private slots:
         QVERIFY(f.window.find_bar()->isHidden());
         QCOMPARE(f.window.find_bar()->input()->text(), QString());
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
-        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
+        const QList<QTextEdit::ExtraSelection> left = f.window.current_editor()->extraSelections();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().format.background().color(), CURRENT_LINE_BACKGROUND);
         QCOMPARE(f.window.find_bar()->matches(), matches);
         QCOMPARE(f.window.find_bar()->current_index(), 0);
 
-        // Reopening runs no search; the editor's own selections come back at its next move.
+        // Reopening runs no search; the cursor moves on with its current line alone.
         f.window.open_search();
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
-        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
         place_cursor(f.window.current_editor(), 1);
         QCOMPARE(f.window.current_editor()->extraSelections().size(), 1);
         QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
     }
 
-    void close_with_an_empty_field_still_clears_the_editor_selections()
+    void close_with_an_empty_field_keeps_the_editor_selections()
     {
-        Fixture f("print(1)\n");
-        QVERIFY(!f.window.current_editor()->extraSelections().isEmpty());
+        // "lenn" is underlined, so both of the editor's own kinds take part.
+        Fixture f("print(1)\nlenn\n");
+        const QStringList before = described(f.window.current_editor());
+        QCOMPARE(before.size(), 2);
         f.window.open_search();
         f.window.find_bar()->close_button()->click();
         QVERIFY(f.window.find_bar()->isHidden());
-        QVERIFY(f.window.current_editor()->extraSelections().isEmpty());
+        QCOMPARE(described(f.window.current_editor()), before);
     }
 
     void editor_context_menu_find_opens_the_bar()

@@ -39,5 +39,9 @@ int main(int argc, char *argv[])
     app.setStyleSheet(DARK_STYLESHEET);
     MainWindow window;
     window.show();
+    // `duvo [PATH]...`: a folder opens as the project, files as tabs; Qt took its own options.
+    QStringList paths = app.arguments().mid(1);
+    paths.removeIf([](const QString &argument) { return argument.startsWith(QLatin1Char('-')); });
+    window.open_paths(paths);
     return app.exec();
 }

@@ -704,8 +704,9 @@ private slots:
 
         QVERIFY(dialogs->calls.isEmpty());
         QCOMPARE(window.statusBar()->currentMessage(), QString("Ready"));
-        // The terminal starts in the home folder whatever was restored.
-        QCOMPARE(terminal_folder(window), home.path());
+        // The terminal works in the restored project, as after Open Folder; else in the home
+        // folder.
+        QCOMPARE(terminal_folder(window), folder_restored ? project : home.path());
         if (!folder_restored) {
             QVERIFY(!window.project_folder());
             QVERIFY(tree_of(window)->isHidden());

@@ -57,6 +57,7 @@ DocumentTabs::DocumentTabs(QWidget *parent) : QWidget(parent)
     _tab_bar->setTabsClosable(true);
     _tab_bar->setMovable(true);
     _tab_bar->setDocumentMode(true);
+    _tab_bar->setDrawBase(false);
     _tab_bar->setExpanding(false);
     _tab_bar->setElideMode(Qt::ElideRight);
     _tab_bar->setUsesScrollButtons(true);
@@ -230,7 +231,8 @@ QString DocumentTabs::tab_text(const DocumentSession *session)
         text += QLatin1Char('*');
     if (session->is_gone())
         text += GONE_SUFFIX;
-    const int issues = session->issue_count();
+    // An untitled text shows no count, as in the title.
+    const int issues = session->path() ? session->issue_count() : 0;
     if (issues > 0)
         text += COUNT_GAP + QString::number(issues);
     return text;
@@ -264,7 +266,7 @@ void DocumentTabs::_refresh(DocumentSession *session)
 void DocumentTabs::_refresh_header()
 {
     const DocumentSession *current = current_session();
-    const int issues = current ? current->issue_count() : 0;
+    const int issues = current && current->path() ? current->issue_count() : 0;
     _file_label->setText(current ? current->display_name() : UNTITLED);
     _error_badge->setText(issues > 0 ? QString::number(issues) : QString());
 }

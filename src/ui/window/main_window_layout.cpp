@@ -4,6 +4,7 @@
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +26,13 @@ const QString BOTTOM_MINIMIZED_STATUS
     = QStringLiteral("Output and terminal minimized. Use View to show them.");
 const QString EXPLORER_MINIMIZED_STATUS
     = QStringLiteral("Explorer minimized. Use View to show it.");
+
+// In the home folder as found now, like the program's other files, so a changed HOME (as in the
+// tests) is honoured.
+QString settings_file()
+{
+    return QDir(QDir::homePath()).filePath(QStringLiteral(".config/duvo/duvo.conf"));
+}
 
 const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString MAIN_SPLITTER_KEY = QStringLiteral("window/main_splitter");
@@ -144,7 +152,7 @@ void MainWindow::toggle_output_orientation()
 
 void MainWindow::_restore_geometry()
 {
-    const QSettings settings;
+    const QSettings settings(settings_file(), QSettings::IniFormat);
     const QByteArray geometry = settings.value(GEOMETRY_KEY).toByteArray();
     if (geometry.isEmpty())
         return;
@@ -163,7 +171,7 @@ void MainWindow::_restore_geometry()
 
 void MainWindow::_save_geometry()
 {
-    QSettings settings;
+    QSettings settings(settings_file(), QSettings::IniFormat);
     settings.setValue(GEOMETRY_KEY, saveGeometry());
     settings.setValue(MAIN_SPLITTER_KEY, _main_splitter->saveState());
     settings.setValue(BAND_SPLITTER_KEY, _editor_and_output->saveState());

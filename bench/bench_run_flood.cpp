@@ -135,15 +135,16 @@ WindowRun run_in_window(MainWindow &window, int stop_after_ms = -1)
     QElapsedTimer timer;
     // Connected after the window's own handlers, so each runs once the window has shown the
     // chunk or the exit-code line.
-    const auto chunk_connection
-        = QObject::connect(window.run_session()->runner(), &PythonRunner::output_ready, [&](const QString &text) {
-              ++run.chunks;
-              run.biggest_chunk = std::max(run.biggest_chunk, text.size());
+    const auto chunk_connection = QObject::connect(
+        window.run_session()->runner(), &PythonRunner::output_ready, [&](const QString &text) {
+            ++run.chunks;
+            run.biggest_chunk = std::max(run.biggest_chunk, text.size());
+        });
+    const auto finish_connection
+        = QObject::connect(window.run_session()->runner(), &PythonRunner::finished, [&] {
+              run.total_ms = timer.nsecsElapsed() / 1e6;
+              loop.quit();
           });
-    const auto finish_connection = QObject::connect(window.run_session()->runner(), &PythonRunner::finished, [&] {
-        run.total_ms = timer.nsecsElapsed() / 1e6;
-        loop.quit();
-    });
     if (stop_after_ms >= 0) {
         QTimer::singleShot(stop_after_ms, [&] {
             timer.start();

@@ -116,8 +116,8 @@ int main(int argc, char **argv)
                         "(too slow)");
             continue;
         }
-        const double plain_ms
-            = keystroke_ms([&] { plain_find_all(plain.window.current_editor(), plain_matches, typed); });
+        const double plain_ms = keystroke_ms(
+            [&] { plain_find_all(plain.window.current_editor(), plain_matches, typed); });
         std::printf("  %-8s %8lld %12.1f %12.1f %7.1fx\n", qPrintable(typed), (long long)count,
                     bar_ms, plain_ms, plain_ms / bar_ms);
     }

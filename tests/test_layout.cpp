@@ -3,8 +3,8 @@
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
-#include "ui/window/main_window.h"
 #include "ui/output/terminal.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -237,9 +237,6 @@ private slots:
             << QStringList {"Close Project", "Show Output"} << "untitled tab" << all << "Output"
             << "" << false << false << MAIN_RESTORED << BAND_BELOW << false << same;
 
-        QTest::newRow("PROBE first tab while output maximised")
-            << QStringList {"Close Project", "▢ output"} << "untitled tab" << "editor, tabs" << "Output" << "output"
-            << false << false << BAND_FILLS_WIDTH << BAND_FILLS_HEIGHT << false << same;
         QTest::newRow("▁ on the explorer")
             << none << "▁ explorer" << "editor, tabs, tab bar" << "Output" << "" << true << false
             << MAIN_RESTORED << BAND_BELOW << false << EXPLORER_MINIMIZED;
@@ -368,7 +365,6 @@ private slots:
         QVERIFY2(perform(window, gesture), qPrintable(gesture));
 
         QCOMPARE(shown_parts(window), shown);
-        qWarning() << "PROBE" << window.editor_and_band()->sizes() << window.editor_page()->size() << window.main_splitter()->sizes();
         QCOMPARE(window.bottom_tabs()->tabText(window.bottom_tabs()->currentIndex()), tab);
         const std::optional<Pane> maximized_pane = window.pane_layout().maximized;
         QCOMPARE(maximized_pane ? pane_name(*maximized_pane) : QString(), maximized);

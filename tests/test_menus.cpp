@@ -1,13 +1,12 @@
-#include "support/scripted_dialogs.h"
-#include "support/temp_home.h"
 #include "app/document_session.h"
 #include "app/run_session.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_home.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
-#include "support/window_probe.h"
 
 #include <QAction>
 #include <QLabel>

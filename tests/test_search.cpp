@@ -356,7 +356,9 @@ private slots:
         QTest::keyClicks(f.window.find_bar()->input(), "find me");
         QCOMPARE(f.window.find_bar()->matches().size(), 3);
         for (int delta : moves)
-            (delta < 0 ? f.window.find_bar()->previous_button() : f.window.find_bar()->next_button())->click();
+            (delta < 0 ? f.window.find_bar()->previous_button()
+                       : f.window.find_bar()->next_button())
+                ->click();
 
         QCOMPARE(f.window.find_bar()->current_index(), index);
         const QTextCursor match = f.window.find_bar()->matches().at(index);

@@ -279,3 +279,4 @@ private slots:
 };
 
 QTEST_MAIN(TestUnsavedGuard)
+#include "test_unsaved_guard.moc"

@@ -95,8 +95,16 @@ void DocumentSession::set_exact_text(const QString &text)
 
 void DocumentSession::_on_contents_change()
 {
-    if (!_replacing_text)
-        check();
+    if (_replacing_text)
+        return;
+    // Qt clears a document in steps and sends this signal between them, with the document empty;
+    // a cursor a listener makes or drops then corrupts the document's list of cursors. An empty
+    // text is checked once the event loop is back instead.
+    if (_document->isEmpty()) {
+        QTimer::singleShot(0, this, [this] { check(); });
+        return;
+    }
+    check();
 }
 
 void DocumentSession::set_cursor_line(int line)

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace {
 
@@ -82,7 +83,11 @@ CodeEditor::CodeEditor(DocumentSession *session)
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_update_line_number_area);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::_on_cursor_moved);
     _update_line_number_area_width(0);
-    _highlight_current_line();
+    {
+        // Nothing is clearing the new document yet.
+        const QScopedValueRollback<bool> settled(_settled, true);
+        _highlight_current_line();
+    }
 
     _highlighter = new PythonHighlighter(document());
     _last_diag_count = -1;
@@ -104,6 +109,7 @@ CodeEditor::CodeEditor(DocumentSession *session)
     _name_errors = known.name_errors;
     if (known.suggestions)
         _completion_model->setStringList(*known.suggestions);
+    const QScopedValueRollback<bool> settled(_settled, true);
     _underline_issues();
 }
 
@@ -158,9 +164,26 @@ void CodeEditor::_apply_selections()
     _line_number_area->update();
 }
 
-void CodeEditor::_on_cursor_moved()
+bool CodeEditor::_may_touch_cursors()
 {
     if (_replacing_text || _session->is_replacing_text())
+        return false;
+    if (!document()->isEmpty() || _settled)
+        return true;
+    if (!_rebuild_pending) {
+        _rebuild_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            _rebuild_pending = false;
+            const QScopedValueRollback<bool> settled(_settled, true);
+            _highlight_current_line();
+        });
+    }
+    return false;
+}
+
+void CodeEditor::_on_cursor_moved()
+{
+    if (!_may_touch_cursors())
         return;
     // A new line ranks the suggestions again; the session does nothing for the same line.
     _session->set_cursor_line(textCursor().blockNumber() + 1);
@@ -263,7 +286,7 @@ void CodeEditor::_highlight_current_line()
 
 void CodeEditor::_underline_issues()
 {
-    if (_replacing_text || _session->is_replacing_text())
+    if (!_may_touch_cursors())
         return;
     QList<QTextEdit::ExtraSelection> selections;
 

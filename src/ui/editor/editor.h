@@ -100,6 +100,9 @@ private:
     void _update_line_number_area_width(int new_block_count);
     void _update_line_number_area(const QRect &rect, int dy);
     void _on_cursor_moved();
+    // False while the document is empty, when Qt may be in the middle of clearing it; the
+    // selections are rebuilt once the event loop is back.
+    bool _may_touch_cursors();
     void _underline_issues();
     void _apply_selections();
     void _remember_place();
@@ -119,6 +122,9 @@ private:
     std::array<QList<QTextEdit::ExtraSelection>, size_t(SelectionKind::Count)> _selections;
     // Set while setPlainText() replaces the document's text.
     bool _replacing_text = false;
+    bool _rebuild_pending = false;
+    // Set where the document is known not to be in the middle of a clear.
+    bool _settled = false;
     // The place a reload from disk keeps: cursor line and column, scroll positions.
     int _kept_line = 0;
     int _kept_column = 0;

@@ -104,6 +104,10 @@ QString MainWindow::_start_folder() const
 DocumentSession *MainWindow::_open_session(DocumentSession *session)
 {
     _tabs->add(session);
+    // A maximised band hid the editor page; the first tab brings it back rather than take the
+    // keys out of sight.
+    if (_tabs->count() == 1 && _layout.maximized && *_layout.maximized != Pane::Explorer)
+        restore_layout();
     _show_editor();
     _remember_project();
     _update_title();

@@ -186,8 +186,18 @@ private slots:
         QCOMPARE(question_texts(dialogs), (QStringList {question_for(two), question_for(one)}));
         QCOMPARE(dialogs->calls.first().title, QString("Duvo"));
         QCOMPARE(dialogs->calls.first().buttons, QMessageBox::Yes | QMessageBox::No);
-        // Answered either way, the snapshots are gone from the store.
-        QCOMPARE(stored_owners(), QStringList());
+        // A No drops the file's snapshots; a Yes keeps the restored copy alone, until the text is
+        // saved or snapshotted anew.
+        QStringList kept;
+        for (const QString &text : restored)
+            kept.append(text.startsWith("two") ? two : one);
+        QStringList owners = stored_owners();
+        owners.sort();
+        kept.sort();
+        QCOMPARE(owners, kept);
+        const QList<RecoveryMeta> records = list_recoveries().value();
+        for (const RecoveryMeta &record : records)
+            QVERIFY(restored.contains(read_recovery(record.key())->content));
 
         QCOMPARE(tab_texts(window), restored);
         if (restored.isEmpty()) {
@@ -229,8 +239,8 @@ private slots:
         MainWindow window;
 
         QCOMPARE(question_texts(dialogs), (QStringList {question_for(UNSAVED), question_for(file)}));
-        // The answer removed every unsaved text, the second one the file's snapshot.
-        QCOMPARE(stored_owners(), QStringList());
+        // The answers removed the file's snapshot and every unsaved text but the restored one.
+        QCOMPARE(stored_owners(), restore ? QStringList {"-"} : QStringList());
         if (!restore) {
             QCOMPARE(window.tabs()->count(), 0);
             return;
@@ -297,7 +307,7 @@ private slots:
 
         QCOMPARE(question_texts(dialogs),
                  asked ? QStringList {question_for(UNSAVED)} : QStringList());
-        QCOMPARE(stored_owners(), QStringList());
+        QCOMPARE(stored_owners(), asked ? QStringList {"-"} : QStringList());
         if (!asked) {
             QCOMPARE(current_path(window), file);
             QCOMPARE(window.current_editor()->exact_text(), QString("same = 1\n"));
@@ -325,11 +335,13 @@ private slots:
         QCOMPARE(current_path(window), path);
         QCOMPARE(window.current_editor()->exact_text(), QString("print('back')\n"));
         QVERIFY(window.current_editor()->document()->isModified());
-        QCOMPARE(stored_owners(), QStringList());
+        // The restored copy waits in the store until the save.
+        QCOMPARE(stored_owners(), QStringList {path});
 
         QVERIFY(window.save_file());
         QCOMPARE(file_bytes(path), QByteArray("print('back')\n"));
         QVERIFY(!window.current_editor()->document()->isModified());
+        QCOMPARE(stored_owners(), QStringList());
     }
 
     void discarded_changes_are_offered_at_the_next_start()
@@ -346,7 +358,8 @@ private slots:
             dialogs->answer_button(QMessageBox::Discard);
             QVERIFY(window.close());
         }
-        QCOMPARE(stored_owners(), QStringList({"-", "-"}));
+        // One snapshot per document: the second tick replaced the first.
+        QCOMPARE(stored_owners(), QStringList({"-"}));
 
         dialogs->calls.clear();
         dialogs->answer_button(QMessageBox::Yes);
@@ -381,6 +394,7 @@ private slots:
         window.current_editor()->document()->setModified(modified);
 
         window.autosave();
+        const QList<RecoveryMeta> first = list_recoveries().value();
         window.autosave();
 
         const QList<RecoveryMeta> records = list_recoveries().value();
@@ -388,9 +402,9 @@ private slots:
             QVERIFY(records.isEmpty());
             return;
         }
-        // Each tick adds a pair, also when nothing changed in between.
-        QCOMPARE(records.size(), 2);
-        QVERIFY(records[0].key() != records[1].key());
+        // A tick with nothing new to keep writes nothing.
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().key(), first.first().key());
         for (const RecoveryMeta &record : records) {
             QCOMPARE(record.original_path(),
                      path.isEmpty() ? std::nullopt : std::optional<QString>(path));
@@ -429,7 +443,7 @@ private slots:
         QCOMPARE(timer->parent(), &window);
 
         // A minute of ticks, shortened through the timer's own setting: a clean document is never
-        // snapshotted, and a modified one gets a pair at every tick.
+        // snapshotted, and a modified one gets one pair, replaced only when the text changes.
         constexpr int TICKS_PER_MINUTE = 6;
         QSignalSpy ticks(timer, &QTimer::timeout);
         timer->setInterval(20);
@@ -441,15 +455,62 @@ private slots:
         window.current_editor()->insertPlainText("unsaved");
         ticks.clear();
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= TICKS_PER_MINUTE, TIMEOUT_MS);
+        QList<RecoveryMeta> records = list_recoveries().value();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(read_recovery(records.first().key())->content, QString("unsaved"));
+        const QString first_key = records.first().key();
+
+        window.current_editor()->insertPlainText(" more");
+        ticks.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, TIMEOUT_MS);
         timer->stop();
-        const QList<RecoveryMeta> records = list_recoveries().value();
-        QCOMPARE(records.size(), ticks.size());
-        QSet<QString> keys;
-        for (const RecoveryMeta &record : records) {
-            keys.insert(record.key());
-            QCOMPARE(read_recovery(record.key())->content, QString("unsaved"));
+        records = list_recoveries().value();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first().key() != first_key);
+        QCOMPARE(read_recovery(records.first().key())->content, QString("unsaved more"));
+    }
+
+    // The data loss of an ordinary session: edit, a tick, more edits, Save, quit. Nothing older
+    // than the save is offered at the next start.
+    void a_save_removes_the_older_snapshot()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        const QString path = home.file("work.py");
+        write_bytes(path, "v = 0\n");
+        {
+            MainWindow window;
+            window.open_file(path);
+            window.current_editor()->insertPlainText("# tick\n");
+            window.autosave();
+            QCOMPARE(stored_owners(), QStringList {path});
+            window.current_editor()->insertPlainText("# more\n");
+            QVERIFY(window.save_file());
+            QCOMPARE(stored_owners(), QStringList());
+            QVERIFY(window.close());
         }
-        QCOMPARE(keys.size(), records.size());
+        dialogs->calls.clear();
+        MainWindow next;
+        QVERIFY(question_texts(dialogs).isEmpty());
+        QCOMPARE(file_bytes(path), QByteArray("# tick\n# more\nv = 0\n"));
+    }
+
+    void a_copy_older_than_the_file_says_so_and_defaults_to_no()
+    {
+        TempHome home;
+        const QString path = home.file("newer.py");
+        snapshot(path, "old copy\n");
+        // Written a moment after the snapshot was taken.
+        QTest::qWait(20);
+        write_bytes(path, "saved later\n");
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        dialogs->answer_button(QMessageBox::No);
+        MainWindow window;
+        QCOMPARE(question_texts(dialogs),
+                 QStringList {question_for(path) + "\n\nThe file on disk was saved after this copy."});
+        QCOMPARE(dialogs->calls.first().default_button, QMessageBox::No);
+        QCOMPARE(window.tabs()->count(), 0);
+        QCOMPARE(file_bytes(path), QByteArray("saved later\n"));
     }
 
     void killed_window_gets_its_text_back_data()

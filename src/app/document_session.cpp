@@ -221,6 +221,8 @@ bool DocumentSession::_write(QWidget *dialog_parent)
     // The save put a new file in place; the watch follows the path, not the old file.
     _watch();
     _document->setModified(false);
+    // A snapshot older than this save must never be offered back over it.
+    _drop_snapshots();
     emit state_changed();
     return true;
 }
@@ -283,10 +285,39 @@ void DocumentSession::mark_gone()
 
 void DocumentSession::write_snapshot()
 {
-    if (!is_modified())
+    if (!is_modified() || (_snapshot_key && _snapshot_changes == _text_changes))
         return;
-    // A failure waits for the next tick.
-    write_recovery(_path, exact_text());
+    // A failure waits for the next tick, and the older snapshot stays until a newer one is in
+    // place.
+    const std::optional<QString> key = write_recovery(_path, exact_text());
+    if (!key)
+        return;
+    if (_snapshot_key)
+        remove_recovery(*_snapshot_key);
+    _snapshot_key = key;
+    _snapshot_changes = _text_changes;
+}
+
+void DocumentSession::adopt_snapshot(const QString &key)
+{
+    _snapshot_key = key;
+    _snapshot_changes = _text_changes;
+}
+
+void DocumentSession::drop_snapshots_if_saved()
+{
+    if (!is_modified())
+        _drop_snapshots();
+}
+
+void DocumentSession::_drop_snapshots()
+{
+    if (_snapshot_key)
+        remove_recovery(*_snapshot_key);
+    _snapshot_key.reset();
+    // Older snapshots of the same file, from an earlier run, hold older text than this save.
+    if (_path)
+        remove_recovery_for_path(*_path);
 }
 
 void DocumentSession::_watch()

@@ -77,8 +77,15 @@ public:
     void set_path(const QString &path);
     void mark_gone();
 
-    // Writes a snapshot of the text into the recovery store when it has unsaved edits.
+    // Writes a snapshot of the text into the recovery store when it has unsaved edits that its
+    // last snapshot does not hold, and then removes that older snapshot: the store keeps at most
+    // one per document.
     void write_snapshot();
+    // The snapshot this text was restored from: it stays in the store until the text is saved or
+    // snapshotted anew.
+    void adopt_snapshot(const QString &key);
+    // A saved text needs no snapshot: closing its tab, Close Project and quitting drop them.
+    void drop_snapshots_if_saved();
 
 signals:
     void check_changed(const analysis::CheckResult &result);
@@ -109,6 +116,11 @@ private:
     bool _replacing_text = false;
     bool _gone = false;
     bool _disk_changed = false;
+    void _drop_snapshots();
+
+    // The store's key of this text's last snapshot, and the text changes it holds.
+    std::optional<QString> _snapshot_key;
+    quint64 _snapshot_changes = ~quint64(0);
     QFileSystemWatcher *_watcher = nullptr;
     QTimer *_disk_settle = nullptr;
     // What the file on disk looked like when this session last read or wrote it.

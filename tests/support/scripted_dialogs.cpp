@@ -36,9 +36,11 @@ QString ScriptedDialogs::text_answer(const Call &call, bool *ok)
 QMessageBox::StandardButton ScriptedDialogs::question(QWidget *, const QString &title,
                                                       const QString &text,
                                                       QMessageBox::StandardButtons buttons,
-                                                      QMessageBox::StandardButton)
+                                                      QMessageBox::StandardButton default_button)
 {
-    return box("question", title, text, buttons);
+    const QMessageBox::StandardButton answer = box("question", title, text, buttons);
+    calls.last().default_button = default_button;
+    return answer;
 }
 
 QMessageBox::StandardButton ScriptedDialogs::warning(QWidget *, const QString &title,

@@ -19,6 +19,7 @@ public:
         QMessageBox::StandardButtons buttons;
         QString initial; // getText's initial text, the file dialogs' starting folder
         QString filter; // file dialogs' filter
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton; // questions only
     };
 
     // Installs a fresh answerer and returns it; the previous one is discarded.

@@ -342,6 +342,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
         _run->stop();
     }
+    for (DocumentSession *session : _tabs->sessions())
+        session->drop_snapshots_if_saved();
     _remember_project();
     _save_geometry();
     event->accept();

@@ -218,6 +218,7 @@ bool MainWindow::close_tab(int index)
         return false;
     if (session->path())
         _explorer->set_error_count(*session->path(), 0);
+    session->drop_snapshots_if_saved();
     _tabs->remove(index);
     if (_tabs->count() == 0)
         _show_welcome();

@@ -268,6 +268,8 @@ void MainWindow::close_project()
 {
     if (!_confirm_close_all())
         return;
+    for (DocumentSession *session : _tabs->sessions())
+        session->drop_snapshots_if_saved();
     while (_tabs->count() > 0)
         _tabs->remove(_tabs->count() - 1);
     _current_folder.reset();

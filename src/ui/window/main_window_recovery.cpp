@@ -15,6 +15,7 @@ namespace {
 
 const QString RESTORE_QUESTION
     = QStringLiteral("Recovered unsaved work found for: %1\nRestore it?");
+const QString DISK_NEWER_NOTE = QStringLiteral("\n\nThe file on disk was saved after this copy.");
 const QString UNSAVED_FILE_NAME = QStringLiteral("Unsaved file");
 const QString RECOVERED_STATUS = QStringLiteral("Recovered unsaved work");
 
@@ -70,6 +71,22 @@ void remove_group(const RecoveryGroup &group, const std::optional<QString> &path
         remove_recovery(record.key());
 }
 
+// Every snapshot of the group but the newest one, which was just restored.
+void remove_older(const RecoveryGroup &group)
+{
+    for (qsizetype i = 1; i < group.records.size(); ++i)
+        remove_recovery(group.records[i].key());
+}
+
+// Whether the file was written after the snapshot was taken: the copy is then older than what
+// the user saved.
+bool saved_after(const QString &path, const RecoveryMeta &snapshot)
+{
+    const QFileInfo file(path);
+    return file.isFile() && snapshot.timestamp() > 0
+        && file.lastModified().toMSecsSinceEpoch() / 1000.0 > snapshot.timestamp();
+}
+
 } // namespace
 
 void MainWindow::autosave()
@@ -105,15 +122,22 @@ void MainWindow::check_startup_recovery()
             continue;
         }
 
+        const bool disk_newer = path && saved_after(*path, group.records.first());
+        QString question = RESTORE_QUESTION.arg(path.value_or(UNSAVED_FILE_NAME));
+        if (disk_newer)
+            question += DISK_NEWER_NOTE;
         const auto answer = Dialogs::instance().question(
-            this, APP_NAME, RESTORE_QUESTION.arg(path.value_or(UNSAVED_FILE_NAME)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            this, APP_NAME, question, QMessageBox::Yes | QMessageBox::No,
+            disk_newer ? QMessageBox::No : QMessageBox::NoButton);
         if (answer == QMessageBox::Yes) {
             // Into the file's tab when the restore of the project opened it, else a new tab.
             const int open = path ? _tabs->index_of_path(*path) : -1;
             DocumentSession *session = open >= 0 ? _tabs->session(open) : new DocumentSession;
             // Modified unless the file on disk already holds exactly this text.
             session->adopt_text(path, text, !path || !file_holds(*path, text));
+            // The restored copy stays in the store until the text is saved or snapshotted anew,
+            // so a crash right after the restore loses nothing.
+            session->adopt_snapshot(group.records.first().key());
             if (open >= 0) {
                 _tabs->set_current_index(open);
                 _show_editor();
@@ -122,6 +146,8 @@ void MainWindow::check_startup_recovery()
             }
             current_editor()->setFocus();
             statusBar()->showMessage(RECOVERED_STATUS);
+            remove_older(group);
+            continue;
         }
         remove_group(group, path);
     }

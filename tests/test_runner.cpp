@@ -1,4 +1,5 @@
 #include "core/runner.h"
+#include "support/env_override.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +12,6 @@ namespace {
 
 // Generous: the machine running the tests may be busy with other builds.
 constexpr int TIMEOUT_MS = 30000;
-
-// Sets (or, with a null value, removes) an environment variable until the end of the scope.
-class EnvOverride
-{
-public:
-    EnvOverride(const char *name, const QByteArray &value)
-        : _name(name), _had(qEnvironmentVariableIsSet(name)), _previous(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (_had)
-            qputenv(_name, _previous);
-        else
-            qunsetenv(_name);
-    }
-    EnvOverride(const EnvOverride &) = delete;
-    EnvOverride &operator=(const EnvOverride &) = delete;
-
-private:
-    const char *_name;
-    bool _had;
-    QByteArray _previous;
-};
 
 QString write_file(const QString &path, const QByteArray &content,
                    QFileDevice::Permissions extra = {})

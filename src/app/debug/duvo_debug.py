@@ -348,6 +348,8 @@ class Debugger:
         self._libraries = _library_folders()
         self._files = {}
         self._breakpoints = {}
+        # Whether a code object holds a breakpoint, for the files that have any.
+        self._code_breaks = {}
         # Threads inside the debugger's own code: what runs there (a repr) never stops.
         self.busy = set()
 
@@ -381,6 +383,16 @@ class Debugger:
         self._files[name] = known
         return known
 
+    def has_breakpoints(self, code):
+        lines = self.file(code.co_filename).lines
+        if lines is None:
+            return False
+        known = self._code_breaks.get(code)
+        if known is None:
+            known = not lines.isdisjoint(_code_lines(code))
+            self._code_breaks[code] = known
+        return known
+
     def set_breakpoints(self, path, lines):
         path = _normalise(path)
         stopping = _stopping_lines(path, lines) if lines else None
@@ -388,6 +400,7 @@ class Debugger:
             self._breakpoints.pop(path, None)
         else:
             self._breakpoints[path] = stopping
+        self._code_breaks = {}
         for name, known in list(self._files.items()):
             if known.path == path and name != DRIVER_FILE and not name.startswith("<"):
                 known.lines = stopping
@@ -668,11 +681,8 @@ class MonitoringBackend:
         self.monitoring.set_events(self.tool, self.events.PY_START)
         exec(code, namespace)
 
-    def _watch(self, code, known):
-        lines = known.lines
-        wanted = 0
-        if lines is not None and not lines.isdisjoint(_code_lines(code)):
-            wanted = self.events.LINE
+    def _watch(self, code):
+        wanted = self.events.LINE if self.debugger.has_breakpoints(code) else 0
         self.monitoring.set_local_events(self.tool, code, wanted)
 
     def _on_start(self, code, offset):
@@ -680,7 +690,7 @@ class MonitoringBackend:
         if known.user:
             self.codes.setdefault(known.path, weakref.WeakSet()).add(code)
             if known.lines is not None:
-                self._watch(code, known)
+                self._watch(code)
         return self.disable
 
     def _on_line(self, code, line):
@@ -715,7 +725,7 @@ class MonitoringBackend:
 
     def breakpoints_changed(self, path):
         for code in list(self.codes.get(path, ())):
-            self._watch(code, self.debugger.file(code.co_filename))
+            self._watch(code)
         self.monitoring.restart_events()
 
     def detach(self):
@@ -747,6 +757,15 @@ def _trace_backend(debugger):
             finally:
                 sys.settrace(None)
 
+        def trace_dispatch(self, frame, event, arg):
+            # Running on to a breakpoint, a line that is none costs one look-up.
+            debugger = self.debugger
+            if event == "line" and debugger.mode == CONTINUE:
+                lines = debugger.file(frame.f_code.co_filename).lines
+                if lines is None or frame.f_lineno not in lines:
+                    return self.trace_dispatch
+            return bdb.Bdb.trace_dispatch(self, frame, event, arg)
+
         def stop_here(self, frame):
             return self.debugger.stops_for_step(frame)
 
@@ -755,7 +774,8 @@ def _trace_backend(debugger):
             return lines is not None and frame.f_lineno in lines
 
         def break_anywhere(self, frame):
-            return self.debugger.file(frame.f_code.co_filename).lines is not None
+            # Only frames of code that holds a breakpoint need their lines traced.
+            return self.debugger.has_breakpoints(frame.f_code)
 
         def user_line(self, frame):
             reason = REASON_BREAKPOINT if self.break_here(frame) else REASON_STEP
@@ -784,7 +804,7 @@ def _trace_backend(debugger):
             frame = sys._current_frames().get(self.main_thread)
             frames = []
             while frame is not None:
-                if self.debugger.file(frame.f_code.co_filename).path == path:
+                if self.debugger.has_breakpoints(frame.f_code):
                     frames.append(frame)
                 frame = frame.f_back
             self._trace(frames)

@@ -1,5 +1,6 @@
 #include "app/debug_session.h"
 #include "support/env_override.h"
+#include "support/process_gone.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,11 +8,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <signal.h>
-#endif
 
 namespace {
 
@@ -182,21 +178,6 @@ DebugChildren open_value(DebugSession &session, int reference)
         return {};
     return *session.children(reference);
 }
-
-#ifdef Q_OS_UNIX
-bool process_is_gone(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return errno == ESRCH;
-    // A killed child that nobody has reaped yet is as good as gone.
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(')') + 2;
-    return state < line.size() && line.at(state) == 'Z';
-}
-#endif
 
 } // namespace
 

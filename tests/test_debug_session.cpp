@@ -1,4 +1,5 @@
 #include "app/debug_session.h"
+#include "core/runner.h"
 #include "support/env_override.h"
 #include "support/process_gone.h"
 
@@ -79,6 +80,26 @@ QString write_file(const QString &path, const QByteArray &content, bool executab
     if (executable)
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     return path;
+}
+
+struct PlainRun
+{
+    QString output;
+    std::optional<int> exit_code;
+};
+
+// The program run as Run File runs it, to say what the debugger should show.
+PlainRun run_plainly(const QString &path, const QString &folder)
+{
+    PythonRunner runner;
+    PlainRun run;
+    QObject::connect(&runner, &PythonRunner::output_ready,
+                     [&](const QString &text) { run.output += text; });
+    QObject::connect(&runner, &PythonRunner::finished, [&](int code) { run.exit_code = code; });
+    runner.run_file(path, folder);
+    if (!QTest::qWaitFor([&] { return run.exit_code.has_value(); }, TIMEOUT_MS))
+        qWarning("the plain run did not end");
+    return run;
 }
 
 // Everything one session reports, in order.
@@ -575,39 +596,40 @@ private slots:
     }
 #endif
 
-    void programs_end_cleanly_data()
+    void programs_run_as_they_do_without_the_debugger_data()
     {
         QTest::addColumn<QByteArray>("python");
         QTest::addColumn<QByteArray>("source");
+        // A json.py of the program's own beside it, when not empty.
+        QTest::addColumn<QByteArray>("json_module");
         QTest::addColumn<QList<int>>("breakpoints");
         QTest::addColumn<QList<int>>("lines");
         QTest::addColumn<int>("exit_code");
-        QTest::addColumn<QString>("output");
         struct Case
         {
             const char *name;
             const char *source;
+            const char *json_module;
             QList<int> breakpoints;
             QList<int> lines;
             int exit_code;
-            const char *output;
         };
         const QList<Case> cases = {
             {"sys.exit with a code",
              "import sys\n"
              "print('bye')\n"
              "sys.exit(3)\n",
+             "",
              {3},
              {3},
-             3,
-             "bye\n"},
+             3},
             {"sys.exit with a message",
              "import sys\n"
              "sys.exit('stopped here')\n",
+             "",
              {},
              {},
-             1,
-             "stopped here\n"},
+             1},
             {"a thread runs to its end",
              "import threading\n"
              "results = []\n"
@@ -617,10 +639,10 @@ private slots:
              "t.start()\n"
              "t.join()\n"
              "print(results)\n",
+             "",
              {8},
              {8},
-             0,
-             "[45]\n"},
+             0},
             {"a forked child runs on without stopping",
              "import os\n"
              "pid = os.fork()\n"
@@ -629,18 +651,35 @@ private slots:
              "    os._exit(0)\n"
              "os.waitpid(pid, 0)\n"
              "print('parent')\n",
+             "",
              {4, 7},
              {7},
-             0,
-             "child\nparent\n"},
+             0},
             {"a daemon thread is left behind",
              "import threading, time\n"
              "threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
              "print('main done')\n",
+             "",
              {},
              {},
-             0,
-             "main done\n"},
+             0},
+            {"a syntax error is reported as the interpreter does", "print('a'\n", "", {1}, {}, 1},
+            {"the program sees itself run as a script",
+             "import os, sys\n"
+             "print(__name__, sys.argv, __spec__, __package__, __doc__)\n"
+             "print(sys.path[0] == os.path.dirname(os.path.realpath(__file__)))\n"
+             "print(sorted(globals()), type(__loader__).__name__, __loader__.name)\n",
+             "",
+             {},
+             {},
+             0},
+            {"the program's own module wins over the library's of that name",
+             "import json\n"
+             "print(json.OWN)\n",
+             "OWN = 'mine'\n",
+             {2},
+             {2},
+             0},
         };
         for (const auto &[pyenv, version] : interpreters()) {
             for (const Case &row : cases) {
@@ -649,22 +688,28 @@ private slots:
                     continue;
 #endif
                 QTest::newRow(qPrintable(QString("python %1: %2").arg(version, row.name)))
-                    << pyenv << QByteArray(row.source) << row.breakpoints << row.lines
-                    << row.exit_code << QString(row.output);
+                    << pyenv << QByteArray(row.source) << QByteArray(row.json_module)
+                    << row.breakpoints << row.lines << row.exit_code;
             }
         }
     }
 
-    void programs_end_cleanly()
+    void programs_run_as_they_do_without_the_debugger()
     {
         QFETCH(QByteArray, python);
         QFETCH(QByteArray, source);
+        QFETCH(QByteArray, json_module);
         QFETCH(QList<int>, breakpoints);
         QFETCH(QList<int>, lines);
         QFETCH(int, exit_code);
-        QFETCH(QString, output);
         EnvOverride version("PYENV_VERSION", python);
         const QString path = program(source);
+        if (!json_module.isEmpty())
+            program(json_module, "json.py");
+
+        const PlainRun plain = run_plainly(path, _dir->path());
+        QCOMPARE(plain.exit_code, std::optional<int>(exit_code));
+
         DebugSession session;
         Record record(session);
         session.set_breakpoints(path, breakpoints);
@@ -677,8 +722,95 @@ private slots:
         QVERIFY(record.wait_for_end());
         QCOMPARE(record.pauses.size(), lines.size());
         QCOMPARE(record.exit_code, std::optional<int>(exit_code));
-        QCOMPARE(record.output, output);
+        QCOMPARE(record.output, plain.output);
     }
+
+    void an_uncaught_exception_in_a_thread_pauses_too_data()
+    {
+        interpreter_rows();
+    }
+    void an_uncaught_exception_in_a_thread_pauses_too()
+    {
+        QFETCH(QByteArray, python);
+        EnvOverride version("PYENV_VERSION", python);
+        const QString path = program("import threading\n"
+                                     "def fail(word):\n"
+                                     "    raise RuntimeError(word)\n"
+                                     "t = threading.Thread(target=fail, args=('in a thread',))\n"
+                                     "t.start()\n"
+                                     "t.join()\n"
+                                     "print('main goes on')\n");
+        const PlainRun plain = run_plainly(path, _dir->path());
+        DebugSession session;
+        Record record(session);
+        session.start(path, _dir->path());
+        QVERIFY(record.wait_for_pause(0));
+        QCOMPARE(record.exceptions, QStringList({"RuntimeError: in a thread"}));
+        QCOMPARE(record.pauses.at(0).second, 3);
+        QCOMPARE(session.stack().at(session.selected_frame()).function, QString("fail"));
+        QCOMPARE(described(session.variables(session.selected_frame())->locals),
+                 QStringList({"word str 'in a thread'"}));
+        session.continue_();
+        QVERIFY(record.wait_for_end());
+        QCOMPARE(record.exit_code, plain.exit_code);
+        QCOMPARE(record.output, plain.output);
+    }
+
+    void builtin_breakpoint_stops_at_the_next_line_data()
+    {
+        interpreter_rows();
+    }
+    void builtin_breakpoint_stops_at_the_next_line()
+    {
+        QFETCH(QByteArray, python);
+        EnvOverride version("PYENV_VERSION", python);
+        const QString path = program("def add(a, b):\n"
+                                     "    breakpoint()\n"
+                                     "    total = a + b\n"
+                                     "    return total\n"
+                                     "print(add(1, 2))\n");
+        DebugSession session;
+        Record record(session);
+        session.start(path, _dir->path());
+        QVERIFY(record.wait_for_pause(0));
+        QCOMPARE(record.pauses.at(0).second, 3);
+        QCOMPARE(session.pause_reason(), QString("step"));
+        session.step_over();
+        QVERIFY(record.wait_for_pause(1));
+        QCOMPARE(record.pauses.at(1).second, 4);
+        session.continue_();
+        QVERIFY(record.wait_for_end());
+        QCOMPARE(record.output, QString("3\n"));
+    }
+
+#ifdef Q_OS_UNIX
+    // Modules are imported through the program's real folder; the stack still names them the
+    // way Duvo named them.
+    void frames_name_files_as_they_were_given()
+    {
+        const QString real = QDir(_dir->path()).filePath("real");
+        write_file(QDir(real).filePath("main.py"),
+                   "import helper\n"
+                   "print(helper.double(4))\n");
+        write_file(QDir(real).filePath("helper.py"),
+                   "def double(n):\n"
+                   "    return n * 2\n");
+        const QString link = QDir(_dir->path()).filePath("link");
+        QVERIFY(QFile::link(real, link));
+        const QString main_path = QDir(link).filePath("main.py");
+        const QString helper_path = QDir(link).filePath("helper.py");
+        DebugSession session;
+        Record record(session);
+        session.set_breakpoints(helper_path, {2});
+        session.start(main_path, link);
+        QVERIFY(record.wait_for_pause(0));
+        QCOMPARE(record.pauses.at(0), qMakePair(helper_path, 2));
+        QCOMPARE(session.stack().at(1).file, main_path);
+        session.continue_();
+        QVERIFY(record.wait_for_end());
+        QCOMPARE(record.output, QString("8\n"));
+    }
+#endif
 
     void a_breakpoint_in_a_thread_stops_there_data()
     {

@@ -111,20 +111,25 @@ _EMPTY_FORMS = {list: "[]", tuple: "()", set: "set()", frozenset: "frozenset()",
 
 
 def _string_text(value, room):
+    """The repr of a str or bytes, or enough of its head to fill the room."""
     if len(value) <= room:
         return repr(value)
     head = repr(value[: room + 1])
     # The interpreter chooses the quote from the whole string; the head holds the same escapes
     # only when it chose the same one.
-    whole_quote = '"' if ("'" in value and '"' not in value) else "'"
-    if head[0] == whole_quote:
+    if isinstance(value, bytes):
+        single, double, quote = b"'", b'"', head[1]
+    else:
+        single, double, quote = "'", '"', head[0]
+    whole_quote = '"' if (single in value and double not in value) else "'"
+    if quote == whole_quote:
         return head[:-1]
     return repr(value)
 
 
 def _write_value(value, text, open_containers):
     kind = type(value)
-    if kind is str:
+    if kind is str or kind is bytes:
         text.add(_string_text(value, text.room()))
         return
     if kind not in _EMPTY_FORMS:
@@ -270,13 +275,15 @@ def _children(value):
 class _File:
     """What the driver knows about one source file name as code objects carry it."""
 
-    __slots__ = ("path", "user", "lines")
+    __slots__ = ("path", "user", "lines", "shown")
 
-    def __init__(self, path, user, lines):
+    def __init__(self, path, user, lines, shown):
         self.path = path
         self.user = user
         # The lines that stop, or None for a file without breakpoints.
         self.lines = lines
+        # The name Duvo knows the file by, when it named it; else the interpreter's.
+        self.shown = shown
 
 
 def _normalise(path):
@@ -339,6 +346,8 @@ class Debugger:
     def __init__(self, channel, program):
         self.channel = channel
         self.program_path = _normalise(program)
+        # The files Duvo has named (the program, those with breakpoints), by normalised path.
+        self._names = {self.program_path: program}
         self.commands = SimpleQueue()
         self.backend = None
         self.active = True
@@ -370,7 +379,7 @@ class Debugger:
         if known is not None:
             return known
         if name.startswith("<") or name == DRIVER_FILE:
-            known = _File(name, False, None)
+            known = _File(name, False, None, name)
         else:
             path = _normalise(name)
             lines = self._breakpoints.get(path)
@@ -379,7 +388,7 @@ class Debugger:
                 or lines is not None
                 or not path.startswith(self._libraries)
             )
-            known = _File(path, user, lines)
+            known = _File(path, user, lines, self._names.get(path, name))
         self._files[name] = known
         return known
 
@@ -393,8 +402,9 @@ class Debugger:
             self._code_breaks[code] = known
         return known
 
-    def set_breakpoints(self, path, lines):
-        path = _normalise(path)
+    def set_breakpoints(self, name, lines):
+        path = _normalise(name)
+        self._names.setdefault(path, name)
         stopping = _stopping_lines(path, lines) if lines else None
         if stopping is None:
             self._breakpoints.pop(path, None)
@@ -403,6 +413,7 @@ class Debugger:
         self._code_breaks = {}
         for name, known in list(self._files.items()):
             if known.path == path and name != DRIVER_FILE and not name.startswith("<"):
+                known.shown = self._names[path]
                 known.lines = stopping
                 if stopping is not None:
                     known.user = True
@@ -561,11 +572,12 @@ class Debugger:
 
     def _describe_frame(self, frame, line):
         code = frame.f_code
+        known = self.file(code.co_filename)
         return {
             "function": getattr(code, "co_qualname", code.co_name),
-            "file": code.co_filename,
+            "file": known.shown,
             "line": line,
-            "user": self.file(code.co_filename).user,
+            "user": known.user,
         }
 
     def _reference(self, value):
@@ -629,15 +641,21 @@ class Debugger:
                     command = json.loads(line.decode("utf-8"))
                 except ValueError:
                     continue
-                if command.get("command") == "breakpoints":
-                    name = command.get("file", "")
-                    stopping = self.set_breakpoints(name, command.get("lines", []))
-                    self.send({"event": "breakpoints", "file": name, "lines": stopping})
-                else:
+                if not isinstance(command, dict):
+                    continue
+                if command.get("command") != "breakpoints":
                     self.commands.put(command)
+                    continue
+                name = command.get("file", "")
+                try:
+                    stopping = self.set_breakpoints(name, command.get("lines", []))
+                except Exception:
+                    continue
+                self.send({"event": "breakpoints", "file": name, "lines": stopping})
         except OSError:
             pass
-        self.commands.put(END_OF_COMMANDS)
+        finally:
+            self.commands.put(END_OF_COMMANDS)
 
     def detach(self):
         """Lets the program run on without the debugger (Duvo went away, or a forked child)."""
@@ -825,11 +843,18 @@ def _drop_shadowed_modules(folder, known_before):
         entries = set(os.listdir(folder))
     except OSError:
         return
+    shadowed = {}
     for name in list(sys.modules):
         top = name.partition(".")[0]
         if name in known_before or top in ("threading", "_thread"):
             continue
-        if top + ".py" in entries or top in entries:
+        if top not in shadowed:
+            # A folder without __init__.py would only be a namespace package, which a module
+            # found further along the path beats.
+            shadowed[top] = top + ".py" in entries or (
+                top in entries and os.path.isfile(os.path.join(folder, top, "__init__.py"))
+            )
+        if shadowed[top]:
             del sys.modules[name]
 
 
@@ -878,16 +903,17 @@ def _quiet_fork_warning():
 
 
 def _main_module(program):
+    """A __main__ with the names, in the order, that the interpreter gives a script."""
     module = type(sys)("__main__")
-    module.__file__ = program
-    module.__cached__ = None
-    module.__builtins__ = __builtins__
-    module.__spec__ = None
-    module.__package__ = None
     try:
         module.__loader__ = type(__loader__)("__main__", program)
     except Exception:
         module.__loader__ = None
+    if sys.version_info < (3, 14):
+        module.__annotations__ = {}
+    module.__builtins__ = __builtins__
+    module.__file__ = program
+    module.__cached__ = None
     return module
 
 
@@ -934,7 +960,8 @@ def main(known_before):
             code = compile(source.read(), program, "exec", dont_inherit=True)
     except SyntaxError:
         error_type, error, _ = sys.exc_info()
-        sys.excepthook(error_type, error, None)
+        # Reported as the interpreter reports a script it cannot compile: no traceback.
+        sys.excepthook(error_type, error.with_traceback(None), None)
         return 1
     except OSError as error:
         sys.stderr.write("%s: can't open file %r: %s\n" % (sys.executable, program, error))

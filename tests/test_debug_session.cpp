@@ -214,7 +214,16 @@ class TestDebugSession : public QObject
     }
 
 private slots:
-    void init() { _dir = new QTemporaryDir; }
+    void initTestCase()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the debugger's channel is built for Unix only so far");
+#endif
+    }
+    void init()
+    {
+        _dir = new QTemporaryDir;
+    }
     void cleanup()
     {
         delete _dir;
@@ -307,7 +316,10 @@ private slots:
                  has_monitoring(python_version(python)) ? QString("monitoring") : QString("bdb"));
     }
 
-    void variables_open_one_level_at_a_time_data() { interpreter_rows(); }
+    void variables_open_one_level_at_a_time_data()
+    {
+        interpreter_rows();
+    }
     void variables_open_one_level_at_a_time()
     {
         QFETCH(QByteArray, python);
@@ -415,7 +427,10 @@ private slots:
         QCOMPARE(record.exit_code, std::optional<int>(0));
     }
 
-    void large_containers_open_with_their_head_data() { interpreter_rows(); }
+    void large_containers_open_with_their_head_data()
+    {
+        interpreter_rows();
+    }
     void large_containers_open_with_their_head()
     {
         QFETCH(QByteArray, python);
@@ -448,7 +463,10 @@ private slots:
         QCOMPARE(record.output, QString("100000\n"));
     }
 
-    void input_is_answered_while_debugging_data() { interpreter_rows(); }
+    void input_is_answered_while_debugging_data()
+    {
+        interpreter_rows();
+    }
     void input_is_answered_while_debugging()
     {
         QFETCH(QByteArray, python);
@@ -474,7 +492,10 @@ private slots:
         QCOMPARE(record.exit_code, std::optional<int>(0));
     }
 
-    void uncaught_exception_pauses_at_its_line_data() { interpreter_rows(); }
+    void uncaught_exception_pauses_at_its_line_data()
+    {
+        interpreter_rows();
+    }
     void uncaught_exception_pauses_at_its_line()
     {
         QFETCH(QByteArray, python);
@@ -512,7 +533,10 @@ private slots:
         QCOMPARE(record.pauses.size(), 1);
     }
 
-    void breakpoints_set_while_running_take_effect_data() { interpreter_rows(); }
+    void breakpoints_set_while_running_take_effect_data()
+    {
+        interpreter_rows();
+    }
     void breakpoints_set_while_running_take_effect()
     {
         QFETCH(QByteArray, python);

@@ -272,7 +272,9 @@ void DebugSession::_handle_hello(const QJsonObject &message)
 
 void DebugSession::_handle_paused(const QJsonObject &message)
 {
-    if (_state != State::Running)
+    // A pause reported just before the program was stopped, or read once it has ended, is
+    // not shown.
+    if (_state != State::Running || _stop_requested || _ending)
         return;
     _clear_pause();
     _pause_id = message.value("pause").toInt();
@@ -347,7 +349,9 @@ void DebugSession::_handle_breakpoints_applied(const QJsonObject &message)
 void DebugSession::_handle_finished(int exit_code)
 {
     // What the driver wrote just before its end (a refusal) may not have been read yet.
+    _ending = true;
     _channel->read_available();
+    _ending = false;
     _start_timer->stop();
     const bool never_ready = _state == State::Starting;
     const bool stopped = _stop_requested;

@@ -169,6 +169,7 @@ private:
     std::unique_ptr<QTemporaryDir> _driver_folder;
     State _state = State::Idle;
     bool _stop_requested = false;
+    bool _ending = false;
     QString _failure;
     QString _python_version;
     QString _backend;

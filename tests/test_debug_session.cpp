@@ -439,10 +439,13 @@ private slots:
                                      "table = {i: str(i) for i in range(5)}\n"
                                      "loop = [1]\n"
                                      "loop.append(loop)\n"
+                                     "pair = (1, 'two')\n"
+                                     "seen = {3}\n"
+                                     "empty = ()\n"
                                      "print(len(numbers))\n");
         DebugSession session;
         Record record(session);
-        session.set_breakpoints(path, {5});
+        session.set_breakpoints(path, {8});
         session.start(path, _dir->path());
         QVERIFY(record.wait_for_pause(0));
         const QList<DebugVariable> &globals = session.variables(0)->globals;
@@ -458,6 +461,13 @@ private slots:
         QCOMPARE(opened.items.last().value, QString::number(opened.items.size() - 1));
         const DebugChildren table = open_value(session, find(globals, "table")->reference);
         QCOMPARE(described(table.items).value(0), QString("0 str '0'"));
+        const DebugVariable *pair = find(globals, "pair");
+        QCOMPARE(pair->type + " " + pair->value, QString("tuple (1, 'two')"));
+        QCOMPARE(described(open_value(session, pair->reference).items),
+                 QStringList({"0 int 1", "1 str 'two'"}));
+        QCOMPARE(described(open_value(session, find(globals, "seen")->reference).items),
+                 QStringList({"0 int 3"}));
+        QCOMPARE(find(globals, "empty")->reference, 0);
         session.continue_();
         QVERIFY(record.wait_for_end());
         QCOMPARE(record.output, QString("100000\n"));

@@ -1,4 +1,6 @@
 #include "core/runner.h"
+#include "support/env_override.h"
+#include "support/process_gone.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +13,6 @@ namespace {
 
 // Generous: the machine running the tests may be busy with other builds.
 constexpr int TIMEOUT_MS = 30000;
-
-// Sets (or, with a null value, removes) an environment variable until the end of the scope.
-class EnvOverride
-{
-public:
-    EnvOverride(const char *name, const QByteArray &value)
-        : _name(name), _had(qEnvironmentVariableIsSet(name)), _previous(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (_had)
-            qputenv(_name, _previous);
-        else
-            qunsetenv(_name);
-    }
-    EnvOverride(const EnvOverride &) = delete;
-    EnvOverride &operator=(const EnvOverride &) = delete;
-
-private:
-    const char *_name;
-    bool _had;
-    QByteArray _previous;
-};
 
 QString write_file(const QString &path, const QByteArray &content,
                    QFileDevice::Permissions extra = {})
@@ -209,6 +183,57 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(joined(output), QString("started\n"));
     }
+
+    void run_script_passes_its_arguments()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_script(script("import sys\nprint(sys.argv[1:])\n"), {"a b", "-c", ""},
+                          _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(joined(output), QString("['a b', '-c', '']\n"));
+    }
+
+#ifdef Q_OS_UNIX
+    void stop_ends_the_process_group_when_asked_data()
+    {
+        QTest::addColumn<bool>("own_group");
+        QTest::newRow("own process group") << true;
+        QTest::newRow("Run File's child alone") << false;
+    }
+
+    void stop_ends_the_process_group_when_asked()
+    {
+        QFETCH(bool, own_group);
+        PythonRunner runner;
+        runner.set_own_process_group(own_group);
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(script("import os, sys, time\n"
+                               "pid = os.fork()\n"
+                               "if pid == 0:\n"
+                               "    time.sleep(60)\n"
+                               "    os._exit(0)\n"
+                               "print(pid, os.getpgid(0) == os.getpid(), flush=True)\n"
+                               "sys.stdin.read()\n"),
+                        _dir->path());
+        QTRY_VERIFY_WITH_TIMEOUT(joined(output).endsWith("\n"), TIMEOUT_MS);
+        const QStringList printed = joined(output).split(' ');
+        const pid_t child = printed.at(0).toInt();
+        QVERIFY(child > 0);
+        QCOMPARE(printed.at(1).trimmed(), own_group ? QString("True") : QString("False"));
+        runner.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        if (own_group) {
+            QTRY_VERIFY_WITH_TIMEOUT(process_is_gone(child), TIMEOUT_MS);
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!process_is_gone(child));
+            ::kill(child, SIGKILL);
+        }
+    }
+#endif
 
     void next_run_can_start_from_the_finished_handler()
     {

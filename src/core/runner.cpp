@@ -5,6 +5,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 #ifdef Q_OS_WIN
@@ -46,7 +51,7 @@ PythonRunner::~PythonRunner()
     // Nothing may reach this half-destroyed runner while the child is put down.
     _process->disconnect(this);
     if (_process->state() != QProcess::NotRunning) {
-        _process->kill();
+        _kill();
         _process->waitForFinished(KILL_WAIT_MS);
     }
     delete _process;
@@ -81,6 +86,12 @@ QString PythonRunner::find_interpreter(const QString &working_dir)
 
 void PythonRunner::run_file(const QString &file_path, const QString &working_dir)
 {
+    run_script(file_path, {}, working_dir);
+}
+
+void PythonRunner::run_script(const QString &script_path, const QStringList &arguments,
+                              const QString &working_dir)
+{
     if (is_running())
         return;
 
@@ -103,6 +114,16 @@ void PythonRunner::run_file(const QString &file_path, const QString &working_dir
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &PythonRunner::_handle_output);
     connect(process, &QProcess::finished, this, &PythonRunner::_handle_finished);
+#ifdef Q_OS_UNIX
+    if (_own_process_group || _child_setup) {
+        process->setChildProcessModifier([own_group = _own_process_group, setup = _child_setup] {
+            if (own_group)
+                ::setpgid(0, 0);
+            if (setup)
+                setup();
+        });
+    }
+#endif
     connect(
         process, &QProcess::errorOccurred, this,
         [this, process, interpreter, working_dir](QProcess::ProcessError error) {
@@ -116,13 +137,35 @@ void PythonRunner::run_file(const QString &file_path, const QString &working_dir
             process->deleteLater();
             _report_start_failure(message);
         });
-    process->start(interpreter, {file_path});
+    process->start(interpreter, QStringList {script_path} + arguments);
 }
 
 void PythonRunner::stop()
 {
     if (is_running())
-        _process->kill();
+        _kill();
+}
+
+void PythonRunner::set_own_process_group(bool own)
+{
+    _own_process_group = own;
+}
+
+void PythonRunner::set_child_setup(std::function<void()> setup)
+{
+    _child_setup = std::move(setup);
+}
+
+void PythonRunner::_kill()
+{
+#ifdef Q_OS_UNIX
+    // The group is the child's pid; before the child has made it, the group kill finds nothing
+    // and the kill below still ends the child.
+    const qint64 pid = _process->processId();
+    if (_own_process_group && pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+#endif
+    _process->kill();
 }
 
 void PythonRunner::write_input(const QString &text)

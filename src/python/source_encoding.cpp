@@ -112,6 +112,18 @@ std::string lookup_spelling(QStringView name)
     return out;
 }
 
+// The interpreter on Windows has two codecs more, those of the system's code pages (the tables
+// come from an interpreter elsewhere, where they do not import).
+bool is_windows_codec(const std::string &module)
+{
+#ifdef Q_OS_WIN
+    return module == "mbcs" || module == "oem";
+#else
+    Q_UNUSED(module);
+    return false;
+#endif
+}
+
 bool listed(const char *const *names, size_t count, const std::string &name)
 {
     return std::binary_search(names, names + count, name.c_str(),
@@ -150,7 +162,7 @@ bool is_text_codec(QStringView name)
         const std::string &module = modules[i];
         if (module.empty() || module.find('.') != std::string::npos)
             continue;
-        if (listed(TEXT_CODEC_MODULES, TEXT_CODEC_MODULE_COUNT, module))
+        if (listed(TEXT_CODEC_MODULES, TEXT_CODEC_MODULE_COUNT, module) || is_windows_codec(module))
             return true;
         if (listed(OTHER_CODEC_MODULES, OTHER_CODEC_MODULE_COUNT, module))
             return false;

@@ -496,16 +496,27 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
             chunk.defined.push_back(id);
         known = std::max<char>(known, defines ? 2 : 1);
     };
-    // Breadth-first, as ast.walk visits.
-    std::vector<std::pair<const Node *, int>> nodes {{chunk.parsed.tree.root(), 0}};
+    // The parts the interpreter does not evaluate when their line runs.
+    std::vector<const Node *> never_parts, annotation_parts;
+    // Breadth-first, as ast.walk visits, each node with its depth and whether the innermost
+    // definition around it is a function.
+    struct Visit
+    {
+        const Node *node;
+        int depth;
+        bool in_function;
+    };
+    std::vector<Visit> nodes {{chunk.parsed.tree.root(), 0, false}};
     for (size_t next = 0; next < nodes.size(); ++next) {
-        const auto [node, depth] = nodes[next];
+        const auto [node, depth, in_function] = nodes[next];
+        const bool children_in_function = in_function_body(*node, in_function);
         for (const python::NodeList &list : node->fields) {
             for (const Node *child : list) {
                 if (child)
-                    nodes.push_back({child, depth + 1});
+                    nodes.push_back({child, depth + 1, children_in_function});
             }
         }
+        add_unevaluated_parts(*node, in_function, never_parts, annotation_parts);
         if (is_definition(*node))
             chunk.definitions.push_back(node);
         if (node->kind == NodeKind::Name && node->ctx == python::Context::Load
@@ -529,8 +540,6 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
 
     // A name the interpreter does not evaluate is never judged; one in an annotation waits for
     // whether the file imports annotations from __future__.
-    std::vector<const Node *> never_parts, annotation_parts;
-    find_unevaluated_parts(chunk.parsed.tree.root(), never_parts, annotation_parts);
     const Stretches never(never_parts);
     const Stretches annotations(annotation_parts);
     if (never.empty() && annotations.empty())

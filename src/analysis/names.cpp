@@ -56,53 +56,47 @@ std::span<const QStringView> other_bound_names(const Node &node, QStringView &si
     }
 }
 
-void find_unevaluated_parts(const Node *root, std::vector<const Node *> &never,
-                            std::vector<const Node *> &annotations)
+void add_unevaluated_parts(const Node &node, bool in_function, std::vector<const Node *> &never,
+                           std::vector<const Node *> &annotations)
 {
     namespace f = python::fields;
     const auto add = [](std::vector<const Node *> &list, const Node *part) {
         if (part)
             list.push_back(part);
     };
-    // Each node with whether the innermost definition around it is a function.
-    std::vector<std::pair<const Node *, bool>> stack {{root, false}};
-    while (!stack.empty()) {
-        const auto [node, in_function] = stack.back();
-        stack.pop_back();
-        switch (node->kind) {
-        case NodeKind::FunctionDef:
-        case NodeKind::AsyncFunctionDef:
-            add(annotations, node->child(f::FunctionDef::Returns));
-            break;
-        case NodeKind::Arg:
-            add(annotations, node->child(f::Arg::Annotation));
-            break;
-        case NodeKind::AnnAssign:
-            add(in_function ? never : annotations, node->child(f::AnnAssign::Annotation));
-            break;
-        case NodeKind::TypeAlias:
-            add(never, node->child(f::TypeAlias::Value));
-            break;
-        case NodeKind::TypeVar:
-            add(never, node->child(f::TypeVar::Bound));
-            add(never, node->child(f::TypeVar::DefaultValue));
-            break;
-        case NodeKind::ParamSpec:
-        case NodeKind::TypeVarTuple:
-            add(never, node->child(f::ParamSpec::DefaultValue));
-            break;
-        default:
-            break;
-        }
-        const bool child_in_function
-            = node->kind == NodeKind::ClassDef ? false : (is_definition(*node) || in_function);
-        for (const python::NodeList &list : node->fields) {
-            for (const Node *child : list) {
-                if (child)
-                    stack.push_back({child, child_in_function});
-            }
-        }
+    switch (node.kind) {
+    case NodeKind::FunctionDef:
+    case NodeKind::AsyncFunctionDef:
+        add(annotations, node.child(f::FunctionDef::Returns));
+        break;
+    case NodeKind::Arg:
+        add(annotations, node.child(f::Arg::Annotation));
+        break;
+    case NodeKind::AnnAssign:
+        add(in_function ? never : annotations, node.child(f::AnnAssign::Annotation));
+        break;
+    case NodeKind::TypeAlias:
+        add(never, node.child(f::TypeAlias::Value));
+        break;
+    case NodeKind::TypeVar:
+        add(never, node.child(f::TypeVar::Bound));
+        add(never, node.child(f::TypeVar::DefaultValue));
+        break;
+    case NodeKind::ParamSpec:
+    case NodeKind::TypeVarTuple:
+        add(never, node.child(f::ParamSpec::DefaultValue));
+        break;
+    default:
+        break;
     }
+}
+
+bool in_function_body(const Node &node, bool in_function)
+{
+    if (node.kind == NodeKind::ClassDef)
+        return false;
+    return in_function || node.kind == NodeKind::FunctionDef
+        || node.kind == NodeKind::AsyncFunctionDef;
 }
 
 bool imports_future_annotations(const Node &node)

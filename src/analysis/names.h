@@ -29,14 +29,20 @@ QStringView defined_name(const python::Node &node);
 // name for the result to point at.
 std::span<const QStringView> other_bound_names(const python::Node &node, QStringView &single);
 
-// The parts of a tree the interpreter does not evaluate when their line runs, so a name there
-// never fails. `never`: the annotation of an annotated assignment in a function body (local
-// annotations are not evaluated), a type alias's value and a type parameter's bound and default
-// (evaluated only when asked for). `annotations`: every other annotation (parameters, return
-// values, annotated assignments of modules and classes), unevaluated only in a module that
-// imports annotations from __future__.
-void find_unevaluated_parts(const python::Node *root, std::vector<const python::Node *> &never,
-                            std::vector<const python::Node *> &annotations);
+// The children of `node` that the interpreter does not evaluate when their line runs, so a name
+// there never fails; `in_function` tells whether the innermost definition around `node` is a
+// function. Added to `never`: the annotation of an annotated assignment in a function body
+// (local annotations are not evaluated), a type alias's value and a type parameter's bound and
+// default (evaluated only when asked for). Added to `annotations`: every other annotation
+// (parameters, return values, annotated assignments of modules and classes), unevaluated only in
+// a module that imports annotations from __future__.
+void add_unevaluated_parts(const python::Node &node, bool in_function,
+                           std::vector<const python::Node *> &never,
+                           std::vector<const python::Node *> &annotations);
+
+// Whether the children of `node` stand inside a function, given whether `node` does: a function
+// begins one, a class ends it.
+bool in_function_body(const python::Node &node, bool in_function);
 
 // Whether `node` is "from __future__ import annotations" (among other names or not).
 bool imports_future_annotations(const python::Node &node);

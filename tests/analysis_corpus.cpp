@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -166,6 +168,33 @@ private slots:
               qlonglong(parsable_paths.size()), qlonglong(differences.size()));
         QVERIFY2(differences.isEmpty(),
                  qPrintable(differences.mid(0, REPORTED_DIFFERENCES).join("\n\n")));
+    }
+
+    // The slice `make test` compares with (tests/data/check/expected.jsonl) must be what the
+    // reference says today.
+    void recorded_slice_is_current()
+    {
+        const QString python = find_python313();
+        if (python.isEmpty())
+            QSKIP("CPython 3.13 is not installed; the comparison needs it as the reference.");
+        const QString source_dir = qEnvironmentVariable("DUVO_SOURCE_DIR");
+        QFile recorded(source_dir + "/tests/data/check/expected.jsonl");
+        QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
+        QStringList expected;
+        QStringList files;
+        for (const QByteArray &line : recorded.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            expected.append(QString::fromUtf8(line));
+            files.append(QJsonDocument::fromJson(line).object().value("file").toString());
+        }
+        QProcess process;
+        process.setWorkingDirectory(source_dir);
+        process.start(python, QStringList {source_dir + "/tools/reference_check.py"} + files);
+        QVERIFY(process.waitForFinished(-1));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 expected);
     }
 };
 

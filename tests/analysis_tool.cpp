@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +106,34 @@ private slots:
         QFETCH(QString, line);
         write("f.py", bytes);
         QCOMPARE(run_tool({"f.py"}), QStringList {line});
+    }
+
+    // A recorded slice of the comparison with the reference that `make corpus` runs over the
+    // whole library (tests/data/check/README.md says how to record it again).
+    void answers_equal_the_recorded_reference()
+    {
+        const QString source_dir = qEnvironmentVariable("DUVO_SOURCE_DIR");
+        QFile recorded(source_dir + "/tests/data/check/expected.jsonl");
+        QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
+        QStringList expected;
+        QStringList files;
+        for (const QByteArray &line : recorded.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            expected.append(QString::fromUtf8(line));
+            files.append(QJsonDocument::fromJson(line).object().value("file").toString());
+        }
+        QVERIFY(files.size() > 50);
+        QProcess process;
+        process.setWorkingDirectory(source_dir);
+        process.start(DUVO_CHECK_PATH, files);
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList actual
+            = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < actual.size(); ++i)
+            QCOMPARE(actual[i], expected[i]);
     }
 
     void unreadable_files_report_an_error_and_the_rest_go_on()

@@ -68,14 +68,12 @@ private slots:
         QTest::newRow("keyword typo inside an expression is not examined")
             << "x = Flase" << true << none << ""
             << "" << QStringList();
-        QTest::newRow("defined name at a statement start is still a keyword typo")
-            << "note = 1" << true << none << "1:0-4"
-            << "" << QStringList {"Line 1: 'note' is not valid Python. Did you mean 'not'?"};
         QTest::newRow("after a semicolon the name is not at a statement start")
             << "x = 1; note = 2" << true << none << ""
             << "" << QStringList();
         QTest::newRow("one word, a keyword span and a name span")
-            << "elf(3)" << true << none << "1:0-3"
+            << "elf\n"
+            << true << none << "1:0-3"
             << "1:0-3"
             << QStringList {"Line 1: 'elf' is not valid Python. Did you mean 'elif'?",
                             "Line 1: 'elf' is not recognized. Check the spelling or name."};
@@ -139,29 +137,6 @@ private slots:
         QTest::newRow("defined anywhere counts") << "print(lenn)\nlenn = 3\n"
                                                  << true << none << ""
                                                  << "" << QStringList();
-        QTest::newRow("an exception name defines nothing")
-            << "try:\n    pass\nexcept ValueError as lenn:\n    print(lenn)\n"
-            << true << none << ""
-            << "3:21-25 4:10-14"
-            << QStringList {"Line 3: 'lenn' is not recognized. Check the spelling or name.",
-                            "Line 4: 'lenn' is not recognized. Check the spelling or name."};
-        QTest::newRow("match capture defines nothing")
-            << "match x:\n    case lenn:\n        print(lenn)\n"
-            << true << none << ""
-            << "2:9-13 3:14-18"
-            << QStringList {"Line 2: 'lenn' is not recognized. Check the spelling or name.",
-                            "Line 3: 'lenn' is not recognized. Check the spelling or name."};
-        QTest::newRow("type parameter defines nothing")
-            << "def f[lenn](): pass\n"
-            << true << none << ""
-            << "1:6-10"
-            << QStringList {"Line 1: 'lenn' is not recognized. Check the spelling or name."};
-        QTest::newRow("global declaration defines nothing")
-            << "global lenn\nprint(lenn)\n"
-            << true << none << ""
-            << "1:7-11 2:6-10"
-            << QStringList {"Line 1: 'lenn' is not recognized. Check the spelling or name.",
-                            "Line 2: 'lenn' is not recognized. Check the spelling or name."};
         QTest::newRow("stores, parameters, imports and definitions define")
             << "(lenn := 3)\nf = lambda inpt: inpt\n[slef for slef in x]\na, *sett = x\n"
                "with x as pritn: pass\ndef g(*, tuplee, **kw): pass\nclass Lenn: pass\n"
@@ -223,9 +198,11 @@ private slots:
             << true << none << "4:0-6"
             << "" << QStringList {"Line 4: 'improt' is not valid Python. Did you mean 'import'?"};
         QTest::newRow("an operator keeps the statement start")
-            << "x = 1\n(improt)\n"
-            << true << none << "2:1-7"
-            << "" << QStringList {"Line 2: 'improt' is not valid Python. Did you mean 'import'?"};
+            << "x = 1\n(improt os)\n"
+            << false << QList<int> {2} << "2:1-7"
+            << ""
+            << QStringList {"Line 2: Syntax error near '(improt os)'.",
+                            "Line 2: 'improt' is not valid Python. Did you mean 'import'?"};
         QTest::newRow("a built-in at the statement start ends it") << "print; improt\n"
                                                                    << true << none << ""
                                                                    << "" << QStringList();
@@ -259,6 +236,194 @@ private slots:
         QCOMPARE(result.total(), int(messages.size()));
         // The list is rebuilt exactly when the text parses.
         QCOMPARE(result.suggestions.has_value(), parsed);
+    }
+
+    // Correct programs a learner writes get no report, misspelt ones keep theirs. A word is a
+    // misspelt keyword only where no name could stand; a name is a misspelt built-in only where
+    // it would fail when its line runs.
+    void programs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList none;
+        const auto keyword = [](int line, const QString &word, const QString &meant) {
+            return QStringLiteral("Line %1: '%2' is not valid Python. Did you mean '%3'?")
+                .arg(QString::number(line), word, meant);
+        };
+        const auto name = [](int line, const QString &word) {
+            return QStringLiteral("Line %1: '%2' is not recognized. Check the spelling or name.")
+                .arg(QString::number(line), word);
+        };
+        const auto syntax = [](int line, const QString &text) {
+            return QStringLiteral("Line %1: Syntax error near '%2'.")
+                .arg(QString::number(line), text);
+        };
+
+        QTest::newRow("final assigned, then used") << "final = 10\nprint(final)\n" << none;
+        QTest::newRow("words close to keywords, assigned")
+            << "one = 1\nform = {}\nfield = []\ncases = [1]\nfr = 2\n"
+               "print(one, form, field, cases, fr)\n"
+            << none;
+        QTest::newRow("a word assigned anywhere, alone on a line") << "final\nfinal = 3\n" << none;
+        QTest::newRow("followed by what follows only a name")
+            << "form.append(1)\nform(1)\nform[0] = 1\nform, one = 1, 2\nform += 1\n(final)\n"
+            << none;
+        QTest::newRow("cls in a class method")
+            << "class C:\n    @classmethod\n    def make(cls):\n        cls.count = 1\n"
+               "        return cls\n"
+            << none;
+        QTest::newRow("an imported decorator")
+            << "from typing import final\n@final\nclass C:\n    pass\n"
+            << none;
+        QTest::newRow("annotated class attributes")
+            << "class P:\n    one: int = 1\n    form: list\n"
+            << none;
+        QTest::newRow("built-ins of the interpreter")
+            << "numbers = iter([1, 2])\nprint(next(numbers), round(2.5), any([]), all([]))\n"
+               "raise ValueError(ascii(1))\n"
+            << none;
+        QTest::newRow("module names of imports")
+            << "from types import GenericAlias\nimport os.path as osp\n"
+               "from lenn.rnage import pritn as p\n"
+            << none;
+        QTest::newRow("an exception name")
+            << "try:\n    pass\nexcept ValueError as lenn:\n    print(lenn)\n"
+            << none;
+        QTest::newRow("match captures")
+            << "match x:\n    case [lenn, *rnage]:\n        print(lenn, rnage)\n"
+               "    case {'k': 1, **sett}:\n        print(sett)\n"
+            << none;
+        QTest::newRow("type parameters") << "def f[lenn](x: lenn) -> lenn:\n    return x\n" << none;
+        QTest::newRow("global and nonlocal names")
+            << "global lenn\nprint(lenn)\ndef f():\n    def g():\n        nonlocal rnage\n"
+               "        print(rnage)\n"
+            << none;
+        QTest::newRow("for and with targets")
+            << "for lenn in range(3):\n    print(lenn)\nwith open('f') as pritn:\n    pass\n"
+            << none;
+        QTest::newRow("every name of a module imported")
+            << "from os.path import *\nprint(joinn(lenn))\n"
+            << none;
+        QTest::newRow("a local annotation is never evaluated")
+            << "def f():\n    total: lenn = 0\n    return total\n"
+            << none;
+        QTest::newRow("annotations imported from __future__")
+            << "from __future__ import annotations\ndef f(a: lenn) -> pritn:\n    pass\n"
+               "x: lenn = 1\n"
+            << none;
+        QTest::newRow("a type alias's value and a bound are evaluated when asked for")
+            << "type Pair = tuple[lenn, lenn]\ndef g[T: rnage](): pass\n"
+            << none;
+
+        QTest::newRow("retrun x") << "def f(x):\n    retrun x\n"
+                                  << QStringList {syntax(2, "retrun x"),
+                                                  keyword(2, "retrun", "return")};
+        QTest::newRow("improt os")
+            << "improt os\n"
+            << QStringList {syntax(1, "improt os"), keyword(1, "improt", "import")};
+        QTest::newRow("whlie x:") << "whlie x:\n    pass\n"
+                                  << QStringList {syntax(1, "whlie x:"),
+                                                  keyword(1, "whlie", "while")};
+        QTest::newRow("esle:") << "if x:\n    pass\nesle:\n    pass\n"
+                               << QStringList {syntax(3, "esle:"), keyword(3, "esle", "else")};
+        QTest::newRow("fro x in y:")
+            << "fro x in y:\n    pass\n"
+            << QStringList {syntax(1, "fro x in y:"), keyword(1, "fro", "from")};
+        QTest::newRow("a condition in brackets: no call carries a block")
+            << "whlie (x < 3):\n    pass\n"
+            << QStringList {syntax(1, "whlie (x < 3):"), keyword(1, "whlie", "while")};
+        QTest::newRow("no call is followed by as")
+            << "try:\n    pass\nexept (ValueError, TypeError) as e:\n    pass\n"
+            << QStringList {syntax(3, "exept (ValueError, TypeError) as e:"),
+                            keyword(3, "exept", "except")};
+        QTest::newRow("a relative import: no attribute is followed by import")
+            << "frrom .mod import x\n"
+            << QStringList {syntax(1, "frrom .mod import x"), keyword(1, "frrom", "from")};
+        QTest::newRow("a misspelt keyword that parses")
+            << "def f():\n    retrun\n"
+            << QStringList {keyword(2, "retrun", "return")};
+        QTest::newRow("a word the file never uses as a name")
+            << "final\n"
+            << QStringList {keyword(1, "final", "finally")};
+        QTest::newRow("misspelt built-in") << "x = 5\npritn(x)\n" << QStringList {name(2, "pritn")};
+        QTest::newRow("a module's annotation is evaluated") << "x: lenn = 1\n"
+                                                            << QStringList {name(1, "lenn")};
+        QTest::newRow("a parameter's annotation is evaluated") << "def f(a: lenn):\n    pass\n"
+                                                               << QStringList {name(1, "lenn")};
+        QTest::newRow("a class body's annotation is evaluated, also inside a function")
+            << "def f():\n    class C:\n        y: lenn\n"
+            << QStringList {name(3, "lenn")};
+        QTest::newRow("the typo stays while a bracket is open below")
+            << "retrun x\nx = (\n"
+            << QStringList {syntax(2, "x = ("), syntax(1, "retrun x"),
+                            keyword(1, "retrun", "return")};
+        QTest::newRow("the typo stays before another syntax error")
+            << "improt os\nx = = 1\n"
+            << QStringList {syntax(1, "improt os"), keyword(1, "improt", "import")};
+        QTest::newRow("an assignment below makes a word a name in a text that does not parse")
+            << "final\nfinal = (1\n"
+            << QStringList {syntax(2, "final = (1"), syntax(2, "final = (1")};
+    }
+    void programs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, messages);
+        const CheckResult result = analysis::check_text(text, 1);
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(result.total(), int(messages.size()));
+        analysis::Checker whole(analysis::CheckMode::Whole);
+        QCOMPARE(whole.check(text, 1).messages, messages);
+    }
+
+    // What the interpreter refuses when it runs the file, the check reports as a syntax error:
+    // a coding declaration it does not take and a NUL character, also after a mistake that
+    // hides it from the parser of strings. Spans recorded from CPython 3.13 running each file.
+    void interpreter_refuses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("syntax");
+        QTest::addColumn<QStringList>("messages");
+        const QString bom(QChar(0xFEFF));
+        const QString nul(QChar(0));
+        QTest::newRow("unknown coding (tokenizedata/bad_coding.py)")
+            << "# -*- coding: uft-8 -*-\nx = 1\n"
+            << "1:15-20" << QStringList {"Line 1: Syntax error near '# -*- coding: uft-8 -*-'."};
+        QTest::newRow("byte-order mark and a coding other than utf-8")
+            << bom + "# coding: latin-1\nx = 1\n"
+            << "1:12-19"
+            << QStringList {"Line 1: Syntax error near '" + bom + "# coding: latin-1'."};
+        QTest::newRow("byte-order mark and utf-8") << bom + "# coding: utf-8\nx = 1\n"
+                                                   << "" << QStringList();
+        QTest::newRow("a refused coding keeps the keyword hints, and no name is judged")
+            << "# coding: uft-8\nimprot os\nprint(lenn)\n"
+            << "1:11-16"
+            << QStringList {"Line 1: Syntax error near '# coding: uft-8'.",
+                            "Line 2: 'improt' is not valid Python. Did you mean 'import'?"};
+        QTest::newRow("NUL after a bad dedent")
+            << "if x:\n        a = 1\n    b = 2\nx = 1\nw" + nul + "\n"
+            << "3:10--1" << QStringList {"Line 3: Syntax error near 'b = 2'."};
+        QTest::newRow("NUL: the tokenizer and the parser refuse its line")
+            << "x = 1\nw" + nul + "\n"
+            << "2:1-2 2:0-0"
+            << QStringList {"Line 2: Syntax error near 'w" + nul + "'.",
+                            "Line 2: Syntax error near 'w" + nul + "'."};
+        QTest::newRow("NUL on the line that should hold a block")
+            << "def f():\n    if x:\n" + nul + "  hi\n"
+            << "3:1-2 3:1--1"
+            << QStringList {"Line 3: Syntax error near '" + nul + "  hi'.",
+                            "Line 3: Syntax error near '" + nul + "  hi'."};
+    }
+    void interpreter_refuses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, syntax);
+        QFETCH(QStringList, messages);
+        const CheckResult result = analysis::check_text(text, 1);
+        QCOMPARE(spans(result.syntax_errors), syntax);
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(result.total(), int(messages.size()));
+        QCOMPARE(result.parsed, syntax.isEmpty());
+        QCOMPARE(result.suggestions.has_value(), syntax.isEmpty());
     }
 
     void tokenizer_error_span_is_one_character_after_its_column()

@@ -99,7 +99,7 @@ private slots:
             --depth;
         });
         QSignalSpy announced(&editor, &CodeEditor::diagnostics_changed);
-        editor.setPlainText("elf(3)\npritn(1)\n");
+        editor.setPlainText("elf\npritn(1)\n");
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.first().first().toInt(), 3);
         QCOMPARE(deepest, 1);

@@ -60,6 +60,14 @@ const QStringList TYPED_LINES = {
     "pritn(x)",
     "retrun x",
     "async def g():",
+    "final = 10",
+    "final",
+    "whlie (x < 3):",
+    "from os.path import *",
+    "from __future__ import annotations",
+    "x: lenn = 1",
+    "global lenn",
+    "# -*- coding: uft-8 -*-",
 };
 
 // Characters that are line breaks, white space or nothing at all to some readers and not to
@@ -205,6 +213,30 @@ def broken(
 )py",
 };
 
+// A program long enough for several chunks, where what one chunk holds decides what is reported
+// in another: an assignment that makes a word a name, an import of every name of a module, an
+// import of annotations from __future__, an exception name bound far from its use.
+QString cross_chunk_program(bool star_import)
+{
+    QString text = QStringLiteral("from __future__ import annotations\nfinal = 10\n");
+    for (int i = 0; i < 100; ++i) {
+        text += QStringLiteral(
+                    "def filler_%1(a, b):\n    \"\"\"Filler %1.\"\"\"\n    total = a + b\n"
+                    "    for i in range(%1):\n        total += i * b\n"
+                    "    return total\n\n")
+                    .arg(i);
+        if (i == 30)
+            text += QStringLiteral("def annotated(a: lenn) -> pritn:\n    final\n    return a\n\n"
+                                   "x: lenn = 1\n\n");
+        if (i == 60)
+            text += QStringLiteral("%1try:\n    pass\nexcept ValueError as rnage:\n    pass\n\n")
+                        .arg(star_import ? "from os.path import *\n\n" : "");
+        if (i == 90)
+            text += QStringLiteral("print(rnage, joinn(lenn))\nfinal\n\n");
+    }
+    return text;
+}
+
 QString read_source(const QString &path)
 {
     if (std::optional<QString> text = read_file(path))
@@ -231,6 +263,8 @@ const std::vector<Source> &sources()
             list.push_back({name, read_source(folder.filePath(name))});
         for (int i = 0; i < HAND_PROGRAMS.size(); ++i)
             list.push_back({QStringLiteral("hand_%1").arg(i + 1), HAND_PROGRAMS[i]});
+        list.push_back({QStringLiteral("cross_chunk"), cross_chunk_program(false)});
+        list.push_back({QStringLiteral("cross_chunk_star"), cross_chunk_program(true)});
         return list;
     }();
     return all;

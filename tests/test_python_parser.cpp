@@ -235,6 +235,47 @@ private slots:
         QVERIFY(!result.error->line && !result.error->offset);
     }
 
+    // Running a file, the interpreter refuses a NUL only when it reads the line that holds it.
+    // Recorded from CPython 3.13 running each text as a file.
+    void null_byte_read_from_a_file_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("expected");
+        const auto text
+            = [](const char16_t *units, qsizetype size) { return QString::fromUtf16(units, size); };
+        QTest::newRow("refused on its own line")
+            << text(u"x = 1\nw\0\n", 9) << "source code cannot contain null bytes 2:0-2:0";
+        QTest::newRow("a bad dedent before it is reported")
+            << text(u"if x:\n        a = 1\n    b = 2\nx = 1\nw\0\n", 39)
+            << "unindent does not match any outer indentation level 3:10-3:-1";
+        QTest::newRow("its line read for the block's indentation")
+            << text(u"def f():\n    if x:\n\0  hi\n", 25)
+            << "expected an indented block after 'if' statement on line 2 3:1-3:-1";
+        QTest::newRow("the error line ends at the NUL")
+            << text(u"def f():\n    if x:\n        bisect\0(a)\n", 38)
+            << "expected an indented block after 'if' statement on line 2 3:15-3:-1";
+        QTest::newRow("a plain syntax error before it gives way")
+            << text(u"x = = 1\nw\0\n", 11) << "source code cannot contain null bytes 2:0-2:0";
+        QTest::newRow("a bracket left open before it")
+            << text(u"x = (\n\0", 7) << "source code cannot contain null bytes 2:0-2:0";
+    }
+    void null_byte_read_from_a_file()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, expected);
+        const python::ParseResult result
+            = python::parse(source, python::ErrorDetail::Located, python::SourceReading::File);
+        QVERIFY(!result.ok());
+        const python::SyntaxError &error = *result.error;
+        QCOMPARE(QStringLiteral("%1 %2:%3-%4:%5")
+                     .arg(error.message)
+                     .arg(error.line.value_or(-99))
+                     .arg(error.offset.value_or(-99))
+                     .arg(error.end_line.value_or(-99))
+                     .arg(error.end_offset.value_or(-99)),
+                 expected);
+    }
+
     void absurd_nesting_ends_in_a_syntax_error()
     {
         python::ParseResult brackets = python::parse(QString(100000, QLatin1Char('(')));

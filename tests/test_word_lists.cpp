@@ -1,8 +1,10 @@
 #include "analysis/word_lists.h"
+#include "python/interpreter_names.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 
 class TestWordLists : public QObject
 {
@@ -19,6 +21,30 @@ private slots:
         QCOMPARE(PYTHON_BUILTINS.size(), 26);
         QCOMPARE(PYTHON_BUILTINS.first(), QString("print"));
         QCOMPARE(PYTHON_BUILTINS.last(), QString("self"));
+    }
+    // The binary searches over the generated tables need them in code-point order.
+    void interpreter_tables_are_sorted_and_hold_the_common_builtins()
+    {
+        const auto before = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
+        QVERIFY(std::is_sorted(python::BUILTIN_NAMES,
+                               python::BUILTIN_NAMES + python::BUILTIN_NAME_COUNT, before));
+        QVERIFY(std::is_sorted(python::TEXT_CODEC_MODULES,
+                               python::TEXT_CODEC_MODULES + python::TEXT_CODEC_MODULE_COUNT,
+                               before));
+        QVERIFY(std::is_sorted(python::OTHER_CODEC_MODULES,
+                               python::OTHER_CODEC_MODULES + python::OTHER_CODEC_MODULE_COUNT,
+                               before));
+        QVERIFY(std::is_sorted(python::CODEC_ALIASES,
+                               python::CODEC_ALIASES + python::CODEC_ALIAS_COUNT,
+                               [](const python::CodecAlias &a, const python::CodecAlias &b) {
+                                   return std::strcmp(a.alias, b.alias) < 0;
+                               }));
+        QStringList builtins;
+        for (size_t i = 0; i < python::BUILTIN_NAME_COUNT; ++i)
+            builtins.append(QString::fromLatin1(python::BUILTIN_NAMES[i]));
+        for (const QString &name : PYTHON_BUILTINS)
+            QVERIFY2(name == u"self" || builtins.contains(name), qPrintable(name));
+        QVERIFY(builtins.contains("iter") && builtins.contains("ValueError"));
     }
     void module_members_are_case_sensitive()
     {

@@ -7,7 +7,9 @@
 #include "analysis/suggestions.h"
 #include "analysis/word_lists.h"
 #include "python/closest_match.h"
+#include "python/interpreter_names.h"
 #include "python/parser.h"
+#include "python/source_encoding.h"
 #include "python/syntax_tree.h"
 #include "python/tokenizer.h"
 
@@ -32,8 +34,11 @@ using python::TokenKind;
 
 namespace {
 
-// The fixed words take the first numbers of every name table, so membership is a range test.
-// (Counted on first use: the word lists are built during static initialisation too.)
+NameTable table_of_fixed_words();
+
+// The fixed words take the first numbers of every name table, so membership is a range test:
+// the keywords, the common built-ins of completion, then the rest of the interpreter's
+// built-ins. (Counted on first use: the word lists are built during static initialisation too.)
 int first_builtin()
 {
     static const int first = int(PYTHON_KEYWORDS.size());
@@ -44,9 +49,15 @@ int builtin_end()
     static const int end = first_builtin() + int(PYTHON_BUILTINS.size());
     return end;
 }
+int fixed_word_end()
+{
+    static const int end = table_of_fixed_words().size();
+    return end;
+}
+// A keyword or a name the interpreter has built in: never a misspelt keyword or built-in.
 bool is_fixed_word(int id)
 {
-    return id < builtin_end();
+    return id < fixed_word_end();
 }
 
 struct SpanKey
@@ -118,6 +129,62 @@ bool is_filler(const Token &token)
     return token.kind == TokenKind::NL || token.kind == TokenKind::Comment;
 }
 
+bool is_augmented_assignment(const Token &token)
+{
+    static const QStringList OPERATORS {
+        "+=", "-=", "*=", "/=", "//=", "%=", "@=", "&=", "|=", "^=", ">>=", "<<=", "**="};
+    return token.kind == TokenKind::Op && token.text.size() >= 2 && token.text.endsWith(u'=')
+        && OPERATORS.contains(token.text);
+}
+
+bool is_name(const Token &token, QStringView text)
+{
+    return token.kind == TokenKind::Name && token.text == text;
+}
+
+// Whether the statement whose first word is at `first` is no misspelt keyword statement
+// because what follows the word only follows a name: an assignment, an attribute, a call, a
+// subscript, or the next item or the end of a bracketed list. Two of these also begin a
+// keyword's statement and are taken back where no name could stand: "." in a relative import
+// ("frrom .x import y"), and "(" whose call would carry a block or an "as"
+// ("whlie (x < 3):", "exept (A, B) as e:"), which no call can.
+bool follows_only_a_name(const std::vector<Token> &tokens, size_t first)
+{
+    size_t at = first + 1;
+    while (at < tokens.size() && is_filler(tokens[at]))
+        ++at;
+    if (at >= tokens.size() || tokens[at].kind != TokenKind::Op)
+        return false;
+    const Token &next = tokens[at];
+    if (next.text.size() != 1)
+        return is_augmented_assignment(next);
+    const char16_t op = next.text[0].unicode();
+    if (op == u'.') {
+        for (size_t i = at + 1; i < tokens.size() && tokens[i].kind != TokenKind::Newline; ++i) {
+            if (is_name(tokens[i], u"import"))
+                return false;
+        }
+        return true;
+    }
+    if (op == u'(') {
+        int depth = 0;
+        size_t i = at;
+        for (; i < tokens.size() && tokens[i].kind != TokenKind::Newline; ++i) {
+            if (is_op(tokens[i], u'(') || is_op(tokens[i], u'[') || is_op(tokens[i], u'{'))
+                ++depth;
+            else if (is_op(tokens[i], u')') || is_op(tokens[i], u']') || is_op(tokens[i], u'}'))
+                --depth;
+            if (depth == 0)
+                break;
+        }
+        do
+            ++i;
+        while (i < tokens.size() && is_filler(tokens[i]));
+        return i >= tokens.size() || !(is_op(tokens[i], u':') || is_name(tokens[i], u"as"));
+    }
+    return op == u'=' || op == u'[' || op == u',' || op == u')';
+}
+
 // Whether the NAME at `i`, inside parentheses, names a keyword argument, a parameter with a
 // default or a class keyword: it starts an item of the list and a plain "=" follows it. Such a
 // name is never loaded (`print(x, file=sys.stderr)` uses no variable "file"), while an annotated
@@ -133,6 +200,15 @@ bool names_a_keyword(const std::vector<Token> &tokens, size_t i)
     while (after < tokens.size() && is_filler(tokens[after]))
         ++after;
     return after < tokens.size() && is_op(tokens[after], u'=');
+}
+
+// The token after `i` that is no line break or comment inside brackets, or nullptr.
+const Token *next_significant(const std::vector<Token> &tokens, size_t i)
+{
+    size_t after = i + 1;
+    while (after < tokens.size() && is_filler(tokens[after]))
+        ++after;
+    return after < tokens.size() ? &tokens[after] : nullptr;
 }
 
 // A long session meets many names; past this many the table starts afresh.
@@ -154,6 +230,8 @@ struct NameCandidate
     int line; // within the chunk
     int start, end;
     int id;
+    // Inside an annotation, which "from __future__ import annotations" leaves unevaluated.
+    bool in_annotation = false;
 };
 
 // A loaded name node whose identifier is no slice of the text (the interpreter normalised it).
@@ -163,6 +241,44 @@ struct TreeName
     int line; // within the chunk
     int start, end;
     int id;
+    bool in_annotation = false;
+};
+
+// Stretches of a text, each from a node's start to its end, for asking whether a name lies in
+// one of those nodes.
+class Stretches
+{
+public:
+    explicit Stretches(const std::vector<const Node *> &nodes)
+    {
+        for (const Node *node : nodes)
+            _stretches.push_back({{node->line, node->column}, {node->end_line, node->end_column}});
+        std::sort(_stretches.begin(), _stretches.end());
+        // Overlapping ones become one, so the last one beginning before a place is the only
+        // one that can hold it.
+        std::vector<Stretch> merged;
+        for (const Stretch &stretch : _stretches) {
+            if (!merged.empty() && stretch.first < merged.back().second)
+                merged.back().second = std::max(merged.back().second, stretch.second);
+            else
+                merged.push_back(stretch);
+        }
+        _stretches = std::move(merged);
+    }
+    bool empty() const { return _stretches.empty(); }
+    bool holds(int line, int start, int end) const
+    {
+        const Place from {line, start};
+        auto after = std::upper_bound(
+            _stretches.begin(), _stretches.end(), from,
+            [](const Place &place, const Stretch &stretch) { return place < stretch.first; });
+        return after != _stretches.begin() && Place {line, end} <= std::prev(after)->second;
+    }
+
+private:
+    using Place = std::pair<int, int>; // line, column
+    using Stretch = std::pair<Place, Place>;
+    std::vector<Stretch> _stretches;
 };
 
 // What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
@@ -176,10 +292,14 @@ struct Chunk
     bool clean = false;
     std::optional<python::TokenizeError> token_error;
     std::vector<int> name_ids; // the name of each NAME token
-    QList<IssueSpan> keyword_spans;
     std::vector<NameCandidate> name_candidates;
-    // The names that begin a statement and are no fixed word, until judged.
+    // The names that begin a statement, are no fixed word and are not followed by what only a
+    // name can be followed by; once judged, only those close to a keyword stay. Whether the
+    // file uses such a word as a name is known only once every chunk is read.
     std::vector<NameCandidate> statement_starts;
+    // Each name assigned to at the statement level ("name =", "name +="), once: the tokens
+    // show it to be a name even where the text does not parse.
+    std::vector<int> assigned;
     // The chunk's own numbers of its names, until finish_chunk maps them onto the checker's.
     std::unique_ptr<NameTable> local_names;
     // Whether the parser's search for the place of a later mistake would read this chunk again
@@ -190,6 +310,11 @@ struct Chunk
     python::ParseResult parsed; // the definitions point into its tree
     std::vector<const Node *> definitions; // in visiting order
     std::vector<int> defined; // each defined name once
+    // Each name the tree binds once: the defined names, exception and match captures, type
+    // parameters, global and nonlocal names.
+    std::vector<int> bound;
+    bool star_import = false; // "from m import *": which names exist cannot be known
+    bool future_annotations = false; // "from __future__ import annotations"
     std::vector<TreeName> tree_names; // in visiting order
 };
 
@@ -253,12 +378,17 @@ std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &to
 // A table holding the fixed words under the numbers every table gives them.
 NameTable table_of_fixed_words()
 {
-    NameTable table;
-    for (const QString &word : PYTHON_KEYWORDS)
-        table.intern(word);
-    for (const QString &word : PYTHON_BUILTINS)
-        table.intern(word);
-    return table;
+    static const NameTable fixed = [] {
+        NameTable table;
+        for (const QString &word : PYTHON_KEYWORDS)
+            table.intern(word);
+        for (const QString &word : PYTHON_BUILTINS)
+            table.intern(word);
+        for (size_t i = 0; i < python::BUILTIN_NAME_COUNT; ++i)
+            table.intern(QString::fromLatin1(python::BUILTIN_NAMES[i]));
+        return table;
+    }();
+    return fixed;
 }
 
 // Reads what the passes need from a chunk's tokens and tree, numbering its names in a table of
@@ -269,11 +399,16 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
     chunk.line_breaks = chunks::count_line_breaks(chunk.source);
     chunk.local_names = std::make_unique<NameTable>(table_of_fixed_words());
     NameTable &names = *chunk.local_names;
-    if (chunk.tokens_ok) {
+    {
         // One walk over the tokens names them, finds the statement starts and the names the
-        // name pass may report.
+        // name pass may report. A chunk that does not tokenize to its end is walked up to where
+        // the tokenizer stopped: a misspelt keyword above an open bracket is still one.
         bool statement_start = true;
         bool line_start = true; // at the first token of a statement, as the parser sees it
+        // Inside an import statement, whose names are modules, imported names and their new
+        // names: none is a name that must already exist.
+        bool in_import = false;
+        std::vector<char> assigned(size_t(names.size()), 0);
         bool has_lambda = false;
         bool has_fstring = false;
         std::vector<char16_t> brackets; // the open ones, innermost last
@@ -286,8 +421,11 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
                     || token.kind == TokenKind::Dedent || is_op(token, u';');
             if (token.kind == TokenKind::Newline) {
                 statement_start = true;
+                in_import = false;
                 continue;
             }
+            if (is_op(token, u';') && brackets.empty())
+                in_import = false;
             if (token.kind == TokenKind::FStringStart)
                 has_fstring = true;
             // F-string replacement fields open "{" as well.
@@ -303,6 +441,19 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
                 continue;
             const int id = names.intern(token.text);
             chunk.name_ids.push_back(id);
+            const Token *next = next_significant(tokens, i);
+            const bool after_dot = i > 0 && is_dot(tokens[i - 1]);
+            if (at_line_start && (token.text == u"import" || token.text == u"from"))
+                in_import = true;
+            if (brackets.empty() && !after_dot && next
+                && (is_op(*next, u'=') || is_augmented_assignment(*next))) {
+                if (size_t(id) >= assigned.size())
+                    assigned.resize(size_t(names.size()), 0);
+                if (!assigned[size_t(id)]) {
+                    assigned[size_t(id)] = 1;
+                    chunk.assigned.push_back(id);
+                }
+            }
             if (token.text == u"match" && at_line_start)
                 chunk.reread_by_error_search = true;
             else if (token.text == u"lambda")
@@ -312,11 +463,11 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
                 chunk.reread_by_error_search = true;
             if (statement_start) {
                 statement_start = false;
-                if (!is_fixed_word(id))
+                if (!is_fixed_word(id) && !follows_only_a_name(tokens, i))
                     chunk.statement_starts.push_back(
                         {token.line, token.column, token.end_column, id});
             }
-            if (is_fixed_word(id) || (i > 0 && is_dot(tokens[i - 1])))
+            if (is_fixed_word(id) || after_dot || in_import)
                 continue;
             if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
                 continue;
@@ -328,20 +479,44 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
 
     // Whether the chunk parses is all it needs to know: where a mistake lies is looked for
     // later, over the chunks around it.
-    chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly);
+    chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                                 python::SourceReading::File);
     if (!chunk.parsed.ok())
         return;
-    std::vector<char> defined(size_t(names.size()), 0);
-    // Breadth-first, as ast.walk visits.
-    std::vector<std::pair<const Node *, int>> nodes {{chunk.parsed.tree.root(), 0}};
+    // Per name: 1 when bound, 2 when also defined.
+    std::vector<char> bound(size_t(names.size()), 0);
+    const auto bind = [&](QStringView name, bool defines) {
+        const int id = names.intern(name);
+        if (size_t(id) >= bound.size())
+            bound.resize(size_t(names.size()), 0);
+        char &known = bound[size_t(id)];
+        if (!known)
+            chunk.bound.push_back(id);
+        if (defines && known < 2)
+            chunk.defined.push_back(id);
+        known = std::max<char>(known, defines ? 2 : 1);
+    };
+    // The parts the interpreter does not evaluate when their line runs.
+    std::vector<const Node *> never_parts, annotation_parts;
+    // Breadth-first, as ast.walk visits, each node with its depth and whether the innermost
+    // definition around it is a function.
+    struct Visit
+    {
+        const Node *node;
+        int depth;
+        bool in_function;
+    };
+    std::vector<Visit> nodes {{chunk.parsed.tree.root(), 0, false}};
     for (size_t next = 0; next < nodes.size(); ++next) {
-        const auto [node, depth] = nodes[next];
+        const auto [node, depth, in_function] = nodes[next];
+        const bool children_in_function = in_function_body(*node, in_function);
         for (const python::NodeList &list : node->fields) {
             for (const Node *child : list) {
                 if (child)
-                    nodes.push_back({child, depth + 1});
+                    nodes.push_back({child, depth + 1, children_in_function});
             }
         }
+        add_unevaluated_parts(*node, in_function, never_parts, annotation_parts);
         if (is_definition(*node))
             chunk.definitions.push_back(node);
         if (node->kind == NodeKind::Name && node->ctx == python::Context::Load
@@ -351,17 +526,32 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
             chunk.tree_names.push_back(
                 {depth, node->line, node->column, node->end_column, names.intern(node->name)});
         }
+        if (node->kind == NodeKind::Alias && node->name == u"*")
+            chunk.star_import = true;
+        if (imports_future_annotations(*node))
+            chunk.future_annotations = true;
         const QStringView name = defined_name(*node);
-        if (name.isNull())
-            continue;
-        const int id = names.intern(name);
-        if (size_t(id) >= defined.size())
-            defined.resize(size_t(names.size()), 0);
-        if (!defined[size_t(id)]) {
-            defined[size_t(id)] = 1;
-            chunk.defined.push_back(id);
-        }
+        if (!name.isNull())
+            bind(name, true);
+        QStringView single;
+        for (QStringView other : other_bound_names(*node, single))
+            bind(other, false);
     }
+
+    // A name the interpreter does not evaluate is never judged; one in an annotation waits for
+    // whether the file imports annotations from __future__.
+    const Stretches never(never_parts);
+    const Stretches annotations(annotation_parts);
+    if (never.empty() && annotations.empty())
+        return;
+    const auto judge = [&](auto &list) {
+        std::erase_if(
+            list, [&](const auto &name) { return never.holds(name.line, name.start, name.end); });
+        for (auto &name : list)
+            name.in_annotation = annotations.holds(name.line, name.start, name.end);
+    };
+    judge(chunk.name_candidates);
+    judge(chunk.tree_names);
 }
 
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
@@ -416,7 +606,10 @@ struct Checker::State
 
     // Summed over the chunks, kept up to date as chunks come and go.
     std::vector<int> uses; // NAME tokens per name
-    std::vector<int> defining_chunks; // per name, the chunks that define it
+    std::vector<int> binding_chunks; // per name, the chunks whose tree binds it
+    std::vector<int> assigning_chunks; // per name, the chunks that assign to it
+    int star_import_chunks = 0;
+    int future_annotation_chunks = 0;
 
     CheckResult result;
     bool ranked = false;
@@ -435,7 +628,11 @@ struct Checker::State
     bool is_known(int id) const
     {
         return is_fixed_word(id)
-            || (size_t(id) < defining_chunks.size() && defining_chunks[size_t(id)] > 0);
+            || (size_t(id) < binding_chunks.size() && binding_chunks[size_t(id)] > 0);
+    }
+    bool is_assigned(int id) const
+    {
+        return size_t(id) < assigning_chunks.size() && assigning_chunks[size_t(id)] > 0;
     }
     void rank(int cursor_line);
 };
@@ -449,7 +646,10 @@ void Checker::State::reset_names()
     starts.clear();
     first_lines.clear();
     uses.clear();
-    defining_chunks.clear();
+    binding_chunks.clear();
+    assigning_chunks.clear();
+    star_import_chunks = 0;
+    future_annotation_chunks = 0;
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges its
@@ -459,20 +659,26 @@ void Checker::State::finish_chunk(Chunk &chunk)
     const NameTable &local = *chunk.local_names;
     std::vector<int> number(size_t(local.size()));
     for (int id = 0; id < local.size(); ++id)
-        number[size_t(id)] = id < builtin_end() ? id : names.intern(local.name(id));
+        number[size_t(id)] = is_fixed_word(id) ? id : names.intern(local.name(id));
     for (int &id : chunk.name_ids)
         id = number[size_t(id)];
     for (NameCandidate &name : chunk.name_candidates)
         name.id = number[size_t(name.id)];
     for (int &id : chunk.defined)
         id = number[size_t(id)];
+    for (int &id : chunk.bound)
+        id = number[size_t(id)];
+    for (int &id : chunk.assigned)
+        id = number[size_t(id)];
     for (TreeName &name : chunk.tree_names)
         name.id = number[size_t(name.id)];
-    for (const NameCandidate &start : chunk.statement_starts) {
-        if (close_to_keyword.has_match(names, number[size_t(start.id)]))
-            chunk.keyword_spans.append({start.line, start.start, start.end});
+    std::vector<NameCandidate> close;
+    for (NameCandidate start : chunk.statement_starts) {
+        start.id = number[size_t(start.id)];
+        if (close_to_keyword.has_match(names, start.id))
+            close.push_back(start);
     }
-    chunk.statement_starts = {};
+    chunk.statement_starts = std::move(close);
     chunk.local_names.reset();
     count(chunk, 1);
 }
@@ -481,11 +687,18 @@ void Checker::State::finish_chunk(Chunk &chunk)
 void Checker::State::count(const Chunk &chunk, int sign)
 {
     uses.resize(size_t(names.size()), 0);
-    defining_chunks.resize(size_t(names.size()), 0);
+    binding_chunks.resize(size_t(names.size()), 0);
+    assigning_chunks.resize(size_t(names.size()), 0);
     for (int id : chunk.name_ids)
         uses[size_t(id)] += sign;
-    for (int id : chunk.defined)
-        defining_chunks[size_t(id)] += sign;
+    for (int id : chunk.bound)
+        binding_chunks[size_t(id)] += sign;
+    for (int id : chunk.assigned)
+        assigning_chunks[size_t(id)] += sign;
+    if (chunk.star_import)
+        star_import_chunks += sign;
+    if (chunk.future_annotations)
+        future_annotation_chunks += sign;
 }
 
 void Checker::State::place_chunks()
@@ -724,7 +937,8 @@ void Checker::State::locate_syntax_error()
     }
     const qsizetype end = until < chunks.size() ? starts[until] : text.size();
     const python::ParseResult reread = python::parse(
-        from == 0 && end == text.size() ? text : text.mid(starts[from], end - starts[from]));
+        from == 0 && end == text.size() ? text : text.mid(starts[from], end - starts[from]),
+        python::ErrorDetail::Located, python::SourceReading::File);
     if (reread.ok()) {
         // The chunks disagree with the whole text: read it as one piece instead.
         read_whole();
@@ -747,34 +961,49 @@ void Checker::State::combine()
     // Only the last chunk can fail to tokenize: every other one read cleanly.
     const Chunk &last = *chunks.back();
     const bool tokens_ok = last.tokens_ok;
-    if (last.token_error && last.token_error->kind == python::TokenizeError::Kind::Located) {
+    const bool all_parse = std::all_of(chunks.begin(), chunks.end(),
+                                       [](const auto &chunk) { return chunk->parsed.ok(); });
+    // A coding declaration the interpreter refuses stops it before it reads anything else.
+    const std::optional<python::CodingProblem> coding = python::coding_problem(text);
+    if (coding) {
+        result.syntax_errors.append({coding->line, coding->column + 1, coding->end_column + 1});
+    } else if (last.token_error && last.token_error->kind == python::TokenizeError::Kind::Located) {
         const int column = last.token_error->column;
         result.syntax_errors.append(
             {last.token_error->line + first_lines.back(), column + 1, column + 2});
     }
-    if (tokens_ok) {
-        for (size_t i = 0; i < chunks.size(); ++i) {
-            for (const IssueSpan &span : chunks[i]->keyword_spans)
-                result.keyword_errors.append({span.line + first_lines[i], span.start, span.end});
+    // A word the file uses as a name is no misspelt keyword; without a tree only its
+    // assignments show it.
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        for (const NameCandidate &start : chunks[i]->statement_starts) {
+            if (!is_assigned(start.id) && !(all_parse && is_known(start.id)))
+                result.keyword_errors.append({start.line + first_lines[i], start.start, start.end});
         }
     }
 
-    for (const auto &chunk : chunks) {
-        if (!chunk->parsed.ok()) {
+    if (coding || !all_parse) {
+        if (!coding)
             locate_syntax_error();
-            if (!result.parsed)
-                result.messages = error_messages(result.syntax_errors, result.keyword_errors,
-                                                 result.name_errors, text, line_anchors());
-            return;
-        }
+        if (!result.parsed)
+            result.messages = error_messages(result.syntax_errors, result.keyword_errors,
+                                             result.name_errors, text, line_anchors());
+        return;
     }
     result.parsed = true;
 
     SpanRecord name_spans(result.name_errors);
+    // Where a module imports every name of another, which names exist cannot be known.
+    if (star_import_chunks > 0) {
+        result.messages = error_messages(result.syntax_errors, result.keyword_errors,
+                                         result.name_errors, text, line_anchors());
+        return;
+    }
+    const bool annotations_evaluated = future_annotation_chunks == 0;
     if (tokens_ok) {
         for (size_t i = 0; i < chunks.size(); ++i) {
             for (const NameCandidate &name : chunks[i]->name_candidates) {
-                if (!is_known(name.id) && close_to_builtin.has_match(names, name.id))
+                if ((annotations_evaluated || !name.in_annotation) && !is_known(name.id)
+                    && close_to_builtin.has_match(names, name.id))
                     name_spans.add(name.line + first_lines[i], name.start, name.end);
             }
         }
@@ -796,7 +1025,8 @@ void Checker::State::combine()
                      [](const Placed &a, const Placed &b) { return a.depth < b.depth; });
     for (const Placed &placed : tree_names) {
         const TreeName &name = *placed.name;
-        if (!is_known(name.id) && close_to_builtin.has_match(names, name.id))
+        if ((annotations_evaluated || !name.in_annotation) && !is_known(name.id)
+            && close_to_builtin.has_match(names, name.id))
             name_spans.add(placed.line, name.start, name.end);
     }
 

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
-// The live check of a Python text: syntax errors, misspelt keywords at the start of a statement,
-// names close to a common built-in that the file defines nowhere, the problem messages and the
-// ranked completion list. Pure: the result depends on the text and the cursor's line only.
+// The live check of a Python text: syntax errors (what the interpreter refuses when it runs the
+// file, its coding declaration included), misspelt keywords at the start of a statement where no
+// name could stand, names close to a common built-in that the file binds nowhere and that would
+// fail when their line runs, the problem messages and the ranked completion list. Pure: the
+// result depends on the text and the cursor's line only.
 
 namespace analysis {
 
@@ -22,15 +24,17 @@ struct CheckResult
     // Keyword and name spans: 0-based start, 0-based end one past the last character.
     QList<IssueSpan> keyword_errors;
     QList<IssueSpan> name_errors;
-    // False when the text did not parse: the check then stopped after the syntax spans, found no
-    // name issues and announces no total.
+    // False when the interpreter would refuse the text (it does not parse, or its coding
+    // declaration is refused): there are syntax spans, keyword spans may stand beside them, and
+    // no name is judged. The spans, the messages and the total describe the text all the same.
     bool parsed = false;
     // The completion list for the cursor's line; absent when it is not rebuilt (the text did not
     // parse), so the list shown before stays.
     std::optional<QStringList> suggestions;
-    // One message per span, as the problem list shows them.
+    // One message per span, as the problem list shows them, whether the text parsed or not.
     QStringList messages;
 
+    // The issue total, syntax spans included: always the number of messages.
     int total() const
     {
         return int(syntax_errors.size() + keyword_errors.size() + name_errors.size());

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <span>
 #include <vector>
 
 namespace python {
@@ -21,6 +22,30 @@ bool is_definition(const python::Node &node);
 // to its first "." ("import os.path" defines "os"). Exception handlers, match patterns, type
 // parameters and global or nonlocal declarations define nothing.
 QStringView defined_name(const python::Node &node);
+
+// The names `node` binds that are not defined names: an exception handler's `as` name, a
+// capture of a match pattern, a type parameter, the names of a global or nonlocal declaration.
+// The name passes take them as known; completion does not offer them. `single` holds a lone
+// name for the result to point at.
+std::span<const QStringView> other_bound_names(const python::Node &node, QStringView &single);
+
+// The children of `node` that the interpreter does not evaluate when their line runs, so a name
+// there never fails; `in_function` tells whether the innermost definition around `node` is a
+// function. Added to `never`: the annotation of an annotated assignment in a function body
+// (local annotations are not evaluated), a type alias's value and a type parameter's bound and
+// default (evaluated only when asked for). Added to `annotations`: every other annotation
+// (parameters, return values, annotated assignments of modules and classes), unevaluated only in
+// a module that imports annotations from __future__.
+void add_unevaluated_parts(const python::Node &node, bool in_function,
+                           std::vector<const python::Node *> &never,
+                           std::vector<const python::Node *> &annotations);
+
+// Whether the children of `node` stand inside a function, given whether `node` does: a function
+// begins one, a class ends it.
+bool in_function_body(const python::Node &node, bool in_function);
+
+// Whether `node` is "from __future__ import annotations" (among other names or not).
+bool imports_future_annotations(const python::Node &node);
 
 // Every name defined in the tree below and including `root`, in visiting order; a name defined
 // several times occurs several times (callers treat the result as a set).

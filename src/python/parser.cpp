@@ -148,6 +148,8 @@ Parser::Parser(const QString &source, TreeBuilder::Storage &storage)
     for (;;) {
         LexToken t;
         Tok type = lexer.next(t);
+        if (_lex_error_token < 0 && lexer.error())
+            _lex_error_token = int(_tokens.size());
         _tokens.push_back(t);
         if (type == Tok::ENDMARKER || type == Tok::ERRORTOKEN)
             break;
@@ -343,6 +345,14 @@ int Parser::error_line_cap(int line) const
     // from its tokenizer's buffer, line break included, when the tokenizer is on that line,
     // and from the source without the line break otherwise.
     int tokenizer_line = _tokens[size_t(std::max(_fill - 1, 0))].end_line;
+    // Read from a file, a line with a NUL ends there for the error: it is a C string.
+    if (line >= 1 && line <= int(_line_starts.size())) {
+        const int start = _line_starts[size_t(line - 1)];
+        for (int i = start; i < start + line_length(line); ++i) {
+            if (_text[i] == 0)
+                return i - start + 1;
+        }
+    }
     return line_length(line) + (tokenizer_line <= line ? 1 : 0);
 }
 
@@ -444,13 +454,7 @@ void Parser::tokenizer_error(int index)
     _fill = index + 1;
     _tokenizer_raised = true;
     if (_lex_error) {
-        _error = RaisedError();
-        _error.kind = _lex_error->kind;
-        _error.message = _lex_error->message;
-        _error.line = _lex_error->line;
-        _error.offset = _lex_error->offset;
-        _error.end_line = _lex_error->end_line;
-        _error.end_offset = _lex_error->end_offset;
+        take_lex_error();
         throw Abort {};
     }
     switch (_lex_done) {
@@ -488,19 +492,15 @@ void Parser::check_rest_of_source()
 {
     // After a parser error the interpreter reads the rest of the text; a tokenizer error there
     // takes over, and so does a bracket left open on a line before the error.
-    if (_tokens.back().type != Tok::ERRORTOKEN || _fill >= int(_tokens.size()))
+    // With the tokenizer in error already, the rest is not read: the parser's error stands.
+    if (_tokens.back().type != Tok::ERRORTOKEN || _fill >= int(_tokens.size())
+        || lex_error_raised())
         return;
     int current_err_line = _tokens[size_t(std::max(_fill - 1, 0))].line;
     RaisedError original = _error;
     bool replaced = false;
     if (_lex_error) {
-        _error = RaisedError();
-        _error.kind = _lex_error->kind;
-        _error.message = _lex_error->message;
-        _error.line = _lex_error->line;
-        _error.offset = _lex_error->offset;
-        _error.end_line = _lex_error->end_line;
-        _error.end_offset = _lex_error->end_offset;
+        take_lex_error();
         replaced = true;
     } else if (_lex_level != 0) {
         int depth = _lex_level - 1;
@@ -521,8 +521,25 @@ void Parser::check_rest_of_source()
         _error = original;
 }
 
+void Parser::take_lex_error()
+{
+    _error = RaisedError();
+    _error.kind = _lex_error->kind;
+    _error.message = _lex_error->message;
+    _error.line = _lex_error->line;
+    _error.offset = _lex_error->offset;
+    _error.end_line = _lex_error->end_line;
+    _error.end_offset = _lex_error->end_offset;
+}
+
 void Parser::generic_error(int last_token_index)
 {
+    // An error the tokenizer raised already is the one reported; only a rule of the second
+    // pass that names a mistake replaces it.
+    if (lex_error_raised()) {
+        take_lex_error();
+        return;
+    }
     const LexToken &last = _tokens[size_t(last_token_index)];
     if (last.type == Tok::INDENT || last.type == Tok::DEDENT) {
         try {
@@ -659,12 +676,12 @@ const Node *too_deep(const Node *root)
 
 } // namespace
 
-ParseResult parse(const QString &source, ErrorDetail detail)
+ParseResult parse(const QString &source, ErrorDetail detail, SourceReading reading)
 {
     ParseResult result;
     auto &storage = TreeBuilder::storage(result.tree);
     storage = std::make_unique<TreeBuilder::Storage>();
-    if (source.contains(QChar(0))) {
+    if (reading == SourceReading::String && source.contains(QChar(0))) {
         // Refused before any reading, so the interpreter gives no position.
         SyntaxError error;
         error.message = QStringLiteral("source code string cannot contain null bytes");

@@ -51,7 +51,18 @@ enum class ErrorDetail {
     VerdictOnly,
 };
 
+// Which reading of the interpreter the verdict follows.
+enum class SourceReading {
+    // `ast.parse` of a string: a NUL character anywhere is refused before anything is read, with
+    // no position.
+    String,
+    // Running a file: the tokenizer reads line by line and refuses the line that holds a NUL
+    // when it gets there, so a mistake on an earlier line is reported in its place.
+    File,
+};
+
 // Parses a whole module. Never throws.
-ParseResult parse(const QString &source, ErrorDetail detail = ErrorDetail::Located);
+ParseResult parse(const QString &source, ErrorDetail detail = ErrorDetail::Located,
+                  SourceReading reading = SourceReading::String);
 
 } // namespace python

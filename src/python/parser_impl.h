@@ -346,6 +346,9 @@ private:
     [[noreturn]] void tokenizer_error(int index);
     void generic_error(int last_token_index);
     void check_rest_of_source();
+    // Whether the tokenizer's error was raised while giving a token the parser has read.
+    bool lex_error_raised() const { return _lex_error_token >= 0 && _lex_error_token < _fill; }
+    void take_lex_error();
     int second_pass_start(int failed_statement);
     int line_length(int line) const;
     int error_line_cap(int line) const;
@@ -384,6 +387,10 @@ private:
     // What the tokenizer was doing when it stopped; needed for errors near the end.
     Done _lex_done = Done::Ok;
     std::optional<LexError> _lex_error;
+    // The first token the tokenizer gave after its error was raised. Reading a file, a NUL
+    // fails its line as soon as it is read, before the dedents that line still yields, so the
+    // error can stand while the parser reads a DEDENT.
+    int _lex_error_token = -1;
     int _lex_level = 0;
     int _lex_fstring_depth = 0;
     std::vector<char16_t> _lex_brackets;

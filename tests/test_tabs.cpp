@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
@@ -296,6 +298,32 @@ private slots:
         desk.tabs()->set_current_index(2);
         QCOMPARE(current_path(*desk.window), std::optional<QString>(desk.a));
         QCOMPARE(desk.window->current_editor()->exact_text(), QString("x = 1\n"));
+    }
+
+    void the_window_comes_back_where_it_was_when_it_fits()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize small(screen.width() - 60, screen.height() - 80);
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.resize(small);
+            QVERIFY(window.close());
+        }
+        {
+            MainWindow window;
+            QCOMPARE(window.size(), small);
+            // Made larger than the screen, it is not restored at the next start.
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.resize(screen.width() * 3, screen.height() * 3);
+            QVERIFY(window.close());
+        }
+        MainWindow window;
+        QVERIFY(window.width() <= screen.width() * 2);
     }
 };
 

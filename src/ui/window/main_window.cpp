@@ -148,22 +148,7 @@ void MainWindow::_build_widgets()
     connect(find, &QShortcut::activated, this, &MainWindow::open_search);
 
     _project = new ProjectSession(this);
-    _project->set_open_files([this] {
-        OpenFiles open;
-        for (const DocumentSession *session : _tabs->sessions()) {
-            if (session->path())
-                open.files.append(*session->path());
-        }
-        if (const DocumentSession *current = current_session())
-            open.current = current->path();
-        return open;
-    });
-    connect(_project, &ProjectSession::project_changed, this, &MainWindow::_on_project_changed);
-    // Close Project hid the pane; a new or opened project is shown in it.
-    connect(_project, &ProjectSession::project_opened, this, &MainWindow::show_explorer);
-    connect(_project, &ProjectSession::starter_file_created, this, &MainWindow::_open_starter_file);
-    connect(_project, &ProjectSession::status_message, this,
-            [this](const QString &status) { statusBar()->showMessage(status); });
+    _wire_project();
 
     // Only the editor page and the explorer exist yet: the restore may open files, but the
     // terminal made below still starts in the home folder until the project is applied to it.

@@ -141,6 +141,7 @@ private:
     void _show_editor();
     DocumentSession *_open_session(DocumentSession *session);
     bool _confirm_close_all();
+    void _wire_project();
     void _load_recent_project();
     void _on_project_changed(const std::optional<QString> &folder);
     void _open_starter_file(const QString &path);

@@ -8,6 +8,27 @@
 #include "ui/window/document_tabs.h"
 
 #include <QFileInfo>
+#include <QStatusBar>
+
+void MainWindow::_wire_project()
+{
+    _project->set_open_files([this] {
+        OpenFiles open;
+        for (const DocumentSession *session : _tabs->sessions()) {
+            if (session->path())
+                open.files.append(*session->path());
+        }
+        if (const DocumentSession *current = current_session())
+            open.current = current->path();
+        return open;
+    });
+    connect(_project, &ProjectSession::project_changed, this, &MainWindow::_on_project_changed);
+    // Close Project hid the pane; a new or opened project is shown in it.
+    connect(_project, &ProjectSession::project_opened, this, &MainWindow::show_explorer);
+    connect(_project, &ProjectSession::starter_file_created, this, &MainWindow::_open_starter_file);
+    connect(_project, &ProjectSession::status_message, this,
+            [this](const QString &status) { statusBar()->showMessage(status); });
+}
 
 const std::optional<QString> &MainWindow::project_folder() const
 {

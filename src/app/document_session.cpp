@@ -1,5 +1,6 @@
 #include "app/document_session.h"
 
+#include "app/app_name.h"
 #include "app/dialogs.h"
 #include "app/kept_breaks.h"
 #include "core/file_manager.h"
@@ -23,7 +24,6 @@ const QString NEWER_ON_DISK_QUESTION
                      "Save your version over it?");
 const QString SAVE_AS_CAPTION = QStringLiteral("Save As");
 const QString PYTHON_FILE_FILTER = QStringLiteral("Python Files (*.py);;All Files (*)");
-const QString APP_TITLE = QStringLiteral("Duvo");
 
 // A rename or checkout replaces the file in two steps; the watch looks again once they settled.
 const int DISK_SETTLE_MS = 120;
@@ -147,7 +147,7 @@ bool DocumentSession::load(const QString &path, QWidget *dialog_parent)
     QString error;
     const std::optional<QString> text = read_file(path, &error);
     if (!text) {
-        Dialogs::instance().critical(dialog_parent, APP_TITLE, OPEN_FAILED.arg(path, error),
+        Dialogs::instance().critical(dialog_parent, APP_NAME, OPEN_FAILED.arg(path, error),
                                      QMessageBox::Ok);
         return false;
     }
@@ -183,7 +183,7 @@ bool DocumentSession::save(QWidget *dialog_parent, const QString &start_folder)
         return save_as(dialog_parent, start_folder);
     if (_disk_changed && !_gone) {
         const auto answer = Dialogs::instance().question(
-            dialog_parent, APP_TITLE, NEWER_ON_DISK_QUESTION.arg(*_path),
+            dialog_parent, APP_NAME, NEWER_ON_DISK_QUESTION.arg(*_path),
             QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Save)
             return false;
@@ -211,7 +211,7 @@ bool DocumentSession::_write(QWidget *dialog_parent)
     const QString path = *_path;
     QString error;
     if (!write_file(path, exact_text(), &error)) {
-        Dialogs::instance().critical(dialog_parent, APP_TITLE, SAVE_FAILED.arg(path, error),
+        Dialogs::instance().critical(dialog_parent, APP_NAME, SAVE_FAILED.arg(path, error),
                                      QMessageBox::Ok);
         return false;
     }
@@ -232,7 +232,7 @@ bool DocumentSession::confirm_discard(QWidget *dialog_parent, const QString &sta
     if (!is_modified())
         return true;
     const auto answer = Dialogs::instance().question(
-        dialog_parent, APP_TITLE, UNSAVED_CHANGES_QUESTION,
+        dialog_parent, APP_NAME, UNSAVED_CHANGES_QUESTION,
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
     if (answer == QMessageBox::Save)
         return save(dialog_parent, start_folder);

@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/document_session.h"
+#include "app/project_session.h"
 #include "app/run_session.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
@@ -109,7 +110,7 @@ MainWindow::~MainWindow()
     // The panes outlive this object's own part while Qt deletes the children; a signal they send
     // then (a program ending, a document going away) must not reach a half-destroyed window.
     for (QObject *pane : std::initializer_list<QObject *> {_tabs, _explorer, _output_view,
-                                                           _terminal, _run})
+                                                           _terminal, _run, _project})
         pane->disconnect(this);
 }
 
@@ -146,6 +147,9 @@ void MainWindow::_build_widgets()
     auto *find = new QShortcut(QKeySequence("Ctrl+F"), this);
     connect(find, &QShortcut::activated, this, &MainWindow::open_search);
 
+    _project = new ProjectSession(this);
+    _wire_project();
+
     // Only the editor page and the explorer exist yet: the restore may open files, but the
     // terminal made below still starts in the home folder until the project is applied to it.
     _load_recent_project();
@@ -171,8 +175,8 @@ void MainWindow::_build_widgets()
             [this](const QString &status) { statusBar()->showMessage(status); });
 
     _terminal = new TerminalPanel;
-    if (_current_folder)
-        _terminal->set_working_directory(*_current_folder);
+    if (project_folder())
+        _terminal->set_working_directory(*project_folder());
     connect(_terminal, &TerminalPanel::minimize_requested, this,
             &MainWindow::minimize_bottom_panel);
     connect(_terminal, &TerminalPanel::maximize_requested, this,
@@ -344,7 +348,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     for (DocumentSession *session : _tabs->sessions())
         session->drop_snapshots_if_saved();
-    _remember_project();
+    _project->remember();
     _save_geometry();
     event->accept();
 }

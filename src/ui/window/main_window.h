@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_name.h"
 #include "app/pane_layout.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class DocumentTabs;
 class FileExplorer;
 class FindBar;
 class InlineInputOutput;
+class ProjectSession;
 class RunSession;
 class TerminalPanel;
 class QAction;
@@ -23,9 +25,6 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
-
-// Title of every message box the window shows, and the suffix of the window title.
-inline const QString APP_NAME = QStringLiteral("Duvo");
 
 // The application-wide style sheet; main() applies it before the window is built.
 extern const char DARK_STYLESHEET[];
@@ -40,9 +39,9 @@ inline const QString PANE_OUTPUT = QStringLiteral("output");
 inline const QString PANE_TERMINAL = QStringLiteral("terminal");
 
 // The one top-level window: it builds the panes, wires their signals and runs the workflows that
-// span them (open, save, close, run, projects, recovery). The open documents live in
-// DocumentTabs, each a DocumentSession; the run in RunSession; the pane layout is a PaneLayout
-// value the window applies.
+// span them (open, save, close, run). The open documents live in DocumentTabs, each a
+// DocumentSession; the project folder in ProjectSession; the run in RunSession; the pane layout
+// is a PaneLayout value the window applies.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -68,21 +67,21 @@ public:
     DocumentSession *open_text(const std::optional<QString> &path, const QString &text,
                                bool modified);
 
+    // Every modified tab's snapshot; the autosave timer's tick.
+    void autosave();
+    // Offers the snapshots the store holds and opens a tab for each one restored.
+    void check_startup_recovery();
+
     // --- Projects (main_window_projects.cpp) ---
     void new_folder();
     void open_folder_dialog();
     // Open Folder without the dialog (also the command line's folder argument).
     void open_project(const QString &folder);
+    // Asks about every modified tab, closes them all and forgets the project.
     void close_project();
-    const std::optional<QString> &project_folder() const { return _current_folder; }
+    const std::optional<QString> &project_folder() const;
     // Whether the user allowed the project root to be created during this run.
-    bool project_root_permission_granted() const { return _project_root_permission_granted; }
-    // ~/Duvo_Projects, where New Folder creates projects.
-    QString project_root() const;
-
-    // --- Autosave and start-up recovery (main_window_recovery.cpp) ---
-    void autosave();
-    void check_startup_recovery();
+    bool project_root_permission_granted() const;
 
     // --- Run (main_window_run.cpp) ---
     void run_file();
@@ -142,28 +141,21 @@ private:
     void _show_editor();
     DocumentSession *_open_session(DocumentSession *session);
     bool _confirm_close_all();
-    QString _start_folder() const;
-    void _remember_project();
+    void _wire_project();
     void _load_recent_project();
+    void _on_project_changed(const std::optional<QString> &folder);
+    void _open_starter_file(const QString &path);
     void _open_file_from_explorer(const QString &path);
     void _on_entry_renamed(const QString &from, const QString &to);
     void _on_entry_deleted(const QString &path);
-    bool _ensure_project_root();
-    void _set_project(const QString &folder);
     void _append_output(const QString &text, const QString &color);
     void _set_running_controls(bool running);
     void _apply_pane_layout(bool show_editor_page);
     void _restore_geometry();
     void _save_geometry();
 
-    std::optional<QString> _current_folder;
-    bool _project_root_permission_granted = false;
-    // The folder the user chose after declining the project root, for the New Folder that asked.
-    std::optional<QString> _declined_root_folder;
     QString _application_folder = application_folder();
     PaneLayout _layout;
-    // Remembering the project waits until the start-up restore has put every tab back.
-    bool _restoring_project = false;
 
     DocumentTabs *_tabs = nullptr;
     QStackedWidget *_editor_stack = nullptr;
@@ -172,6 +164,7 @@ private:
     InlineInputOutput *_output_view = nullptr;
     TerminalPanel *_terminal = nullptr;
     RunSession *_run = nullptr;
+    ProjectSession *_project = nullptr;
 
     QPushButton *_stop_running_button = nullptr;
     QPushButton *_output_orientation_button = nullptr;

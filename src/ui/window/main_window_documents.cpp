@@ -2,6 +2,8 @@
 
 #include "app/dialogs.h"
 #include "app/document_session.h"
+#include "app/project_session.h"
+#include "app/startup_recovery.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/window/document_tabs.h"
@@ -30,6 +32,7 @@ const QString MISSING_PATH_STATUS = QStringLiteral("Not found, skipped: %1");
 const QString NEW_FILE_STATUS = QStringLiteral("New file: %1");
 const QString OPENED_STATUS = QStringLiteral("Opened %1");
 const QString SAVED_STATUS = QStringLiteral("Saved %1");
+const QString RECOVERED_STATUS = QStringLiteral("Recovered unsaved work");
 
 // An empty or blank entry means the default name; the ending is compared case-sensitively, so
 // "A.PY" becomes "A.PY.py".
@@ -95,12 +98,6 @@ bool create_empty_file(const QString &path, QString *error)
 
 } // namespace
 
-QString MainWindow::_start_folder() const
-{
-    // Where the file dialogs start and New File creates: the project folder, else the home folder.
-    return _current_folder ? *_current_folder : QDir::homePath();
-}
-
 DocumentSession *MainWindow::_open_session(DocumentSession *session)
 {
     _tabs->add(session);
@@ -109,7 +106,7 @@ DocumentSession *MainWindow::_open_session(DocumentSession *session)
     if (_tabs->count() == 1 && _layout.maximized && *_layout.maximized != Pane::Explorer)
         restore_layout();
     _show_editor();
-    _remember_project();
+    _project->remember();
     _update_title();
     // The user goes on typing into the new tab, wherever the focus was before.
     current_editor()->setFocus();
@@ -126,7 +123,7 @@ DocumentSession *MainWindow::open_text(const std::optional<QString> &path, const
 
 void MainWindow::new_file()
 {
-    QString folder = _start_folder();
+    QString folder = _project->start_folder();
     if (!QFileInfo(folder).isDir())
         folder = QDir::homePath();
 
@@ -155,8 +152,8 @@ void MainWindow::new_file()
 
 void MainWindow::open_file_dialog()
 {
-    const QString path = Dialogs::instance().getOpenFileName(this, OPEN_CAPTION, _start_folder(),
-                                                             PYTHON_FILE_FILTER);
+    const QString path = Dialogs::instance().getOpenFileName(
+        this, OPEN_CAPTION, _project->start_folder(), PYTHON_FILE_FILTER);
     if (path.isEmpty())
         return;
     open_file(path);
@@ -188,9 +185,9 @@ bool MainWindow::save_file()
     DocumentSession *session = current_session();
     if (!session)
         return false;
-    if (!session->save(this, _start_folder()))
+    if (!session->save(this, _project->start_folder()))
         return false;
-    _remember_project();
+    _project->remember();
     statusBar()->showMessage(SAVED_STATUS.arg(*session->path()));
     return true;
 }
@@ -200,9 +197,9 @@ bool MainWindow::save_file_as()
     DocumentSession *session = current_session();
     if (!session)
         return false;
-    if (!session->save_as(this, _start_folder()))
+    if (!session->save_as(this, _project->start_folder()))
         return false;
-    _remember_project();
+    _project->remember();
     statusBar()->showMessage(SAVED_STATUS.arg(*session->path()));
     return true;
 }
@@ -214,7 +211,7 @@ bool MainWindow::close_tab(int index)
         return false;
     // The question is about this tab's text, so it is shown first.
     _tabs->set_current_index(index);
-    if (!session->confirm_discard(this, _start_folder()))
+    if (!session->confirm_discard(this, _project->start_folder()))
         return false;
     if (session->path())
         _explorer->set_error_count(*session->path(), 0);
@@ -222,7 +219,7 @@ bool MainWindow::close_tab(int index)
     _tabs->remove(index);
     if (_tabs->count() == 0)
         _show_welcome();
-    _remember_project();
+    _project->remember();
     _update_title();
     return true;
 }
@@ -239,7 +236,7 @@ bool MainWindow::_confirm_close_all()
         if (!session->is_modified())
             continue;
         _tabs->set_current_index(_tabs->index_of(session));
-        if (!session->confirm_discard(this, _start_folder()))
+        if (!session->confirm_discard(this, _project->start_folder()))
             return false;
     }
     return true;
@@ -282,7 +279,7 @@ void MainWindow::_on_entry_renamed(const QString &from, const QString &to)
         else if (path.startsWith(folder_prefix))
             session->set_path(to + path.mid(from.size()));
     }
-    _remember_project();
+    _project->remember();
     _update_title();
 }
 
@@ -292,5 +289,38 @@ void MainWindow::_on_entry_deleted(const QString &path)
     for (DocumentSession *session : _tabs->sessions()) {
         if (session->path() && (*session->path() == path || session->path()->startsWith(folder_prefix)))
             session->mark_gone();
+    }
+}
+
+void MainWindow::autosave()
+{
+    // Every modified tab; a failure waits for the next tick.
+    for (DocumentSession *session : _tabs->sessions())
+        session->write_snapshot();
+}
+
+void MainWindow::check_startup_recovery()
+{
+    QStringList open_files;
+    for (const DocumentSession *session : _tabs->sessions()) {
+        if (session->path())
+            open_files.append(*session->path());
+    }
+    for (const RestoredText &restored : recover_unsaved_work(open_files, this)) {
+        // Into the file's tab when the restore of the project opened it, else a new tab.
+        const int open = restored.path ? _tabs->index_of_path(*restored.path) : -1;
+        DocumentSession *session = open >= 0 ? _tabs->session(open) : new DocumentSession;
+        session->adopt_text(restored.path, restored.text, restored.modified);
+        // The restored copy stays in the store until the text is saved or snapshotted anew, so a
+        // crash right after the restore loses nothing.
+        session->adopt_snapshot(restored.snapshot_key);
+        if (open >= 0) {
+            _tabs->set_current_index(open);
+            _show_editor();
+        } else {
+            _open_session(session);
+        }
+        current_editor()->setFocus();
+        statusBar()->showMessage(RECOVERED_STATUS);
     }
 }

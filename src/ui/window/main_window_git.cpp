@@ -44,7 +44,7 @@ QString application_folder()
 
 void MainWindow::git_push()
 {
-    std::optional<QString> folder = _current_folder;
+    std::optional<QString> folder = project_folder();
     const DocumentSession *session = current_session();
     if (!folder && session && session->path())
         folder = QFileInfo(*session->path()).absolutePath();

@@ -77,7 +77,7 @@ void MainWindow::_build_menus()
         } else if (entry.id == ShowCommandsList) {
             _commands_action = action;
             // Shown exactly when a project was restored while the widgets were built.
-            action->setChecked(_current_folder.has_value());
+            action->setChecked(project_folder().has_value());
             connect(_explorer, &FileExplorer::commands_visibility_changed, action,
                     &QAction::setChecked);
         }

@@ -32,7 +32,7 @@ void MainWindow::run_file()
     }
     const QString path = *session->path();
     const QString working_folder
-        = _current_folder ? *_current_folder : QFileInfo(path).absolutePath();
+        = project_folder() ? *project_folder() : QFileInfo(path).absolutePath();
 
     current_editor()->_check_errors();
     const QStringList messages = session->check_result().messages;

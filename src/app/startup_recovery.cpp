@@ -1,0 +1,127 @@
+#include "app/startup_recovery.h"
+
+#include "app/app_name.h"
+#include "app/dialogs.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString RESTORE_QUESTION
+    = QStringLiteral("Recovered unsaved work found for: %1\nRestore it?");
+const QString DISK_NEWER_NOTE = QStringLiteral("\n\nThe file on disk was saved after this copy.");
+const QString UNSAVED_FILE_NAME = QStringLiteral("Unsaved file");
+
+std::optional<QString> owning_path(const std::optional<QString> &path)
+{
+    if (path && path->isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+// Whether the file at `path` holds exactly `text`; a file that is missing or cannot be read
+// differs.
+bool file_holds(const QString &path, const QString &text)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const std::optional<QString> on_disk = read_file(path);
+    return on_disk && *on_disk == text;
+}
+
+// A failed removal only means that the snapshot is offered again at the next start.
+void remove_group(const RecoveryGroup &group, const std::optional<QString> &path)
+{
+    if (path) {
+        remove_recovery_for_path(*path);
+        return;
+    }
+    for (const RecoveryMeta &record : group.records)
+        remove_recovery(record.key());
+}
+
+// Every snapshot of the group but the newest one, which is restored.
+void remove_older(const RecoveryGroup &group)
+{
+    for (qsizetype i = 1; i < group.records.size(); ++i)
+        remove_recovery(group.records[i].key());
+}
+
+} // namespace
+
+QList<RecoveryGroup> group_recoveries(const QList<RecoveryMeta> &records)
+{
+    QList<RecoveryGroup> groups;
+    for (const RecoveryMeta &record : records) {
+        const std::optional<QString> path = owning_path(record.original_path());
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const RecoveryGroup &g) { return g.path == path; });
+        if (group == groups.end())
+            groups.append({path, {record}});
+        else
+            group->records.append(record);
+    }
+    return groups;
+}
+
+bool saved_after(const QString &path, const RecoveryMeta &snapshot)
+{
+    const QFileInfo file(path);
+    return file.isFile() && snapshot.timestamp() > 0
+        && file.lastModified().toMSecsSinceEpoch() / 1000.0 > snapshot.timestamp();
+}
+
+QString recovery_question(const std::optional<QString> &path, bool disk_newer)
+{
+    QString question = RESTORE_QUESTION.arg(path.value_or(UNSAVED_FILE_NAME));
+    if (disk_newer)
+        question += DISK_NEWER_NOTE;
+    return question;
+}
+
+QList<RestoredText> recover_unsaved_work(const QStringList &open_files, QWidget *dialog_parent)
+{
+    const std::optional<QList<RecoveryMeta>> records = list_recoveries();
+    if (!records || records->isEmpty())
+        return {};
+
+    // The files of the open tabs, and of every text restored so far, which opens a tab too.
+    QStringList tab_files = open_files;
+    const auto held_by_a_tab = [&tab_files](const QString &text) {
+        return std::any_of(tab_files.begin(), tab_files.end(),
+                           [&](const QString &file) { return file_holds(file, text); });
+    };
+
+    QList<RestoredText> restored;
+    for (const RecoveryGroup &group : group_recoveries(*records)) {
+        const RecoveryMeta &newest = group.records.first();
+        const std::optional<RecoveredText> snapshot = read_recovery(newest.key());
+        const std::optional<QString> path
+            = snapshot ? owning_path(snapshot->original_path) : std::nullopt;
+        const QString text = snapshot ? snapshot->content : QString();
+
+        // Text that already is on disk needs no question.
+        if ((path && file_holds(*path, text)) || (!path && held_by_a_tab(text))) {
+            remove_group(group, path);
+            continue;
+        }
+
+        const bool disk_newer = path && saved_after(*path, newest);
+        const auto answer = Dialogs::instance().question(
+            dialog_parent, APP_NAME, recovery_question(path, disk_newer),
+            QMessageBox::Yes | QMessageBox::No,
+            disk_newer ? QMessageBox::No : QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes) {
+            remove_group(group, path);
+            continue;
+        }
+        restored.append({path, text, !path || !file_holds(*path, text), newest.key()});
+        if (path)
+            tab_files.append(*path);
+        remove_older(group);
+    }
+    return restored;
+}

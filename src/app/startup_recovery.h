@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/file_manager.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// The snapshots of one file, or of all texts that had no file, newest first.
+struct RecoveryGroup
+{
+    std::optional<QString> path;
+    QList<RecoveryMeta> records;
+};
+
+// In listing order, so the group holding the newest snapshot comes first. An empty path names no
+// file: its snapshots belong with the unsaved texts.
+QList<RecoveryGroup> group_recoveries(const QList<RecoveryMeta> &records);
+
+// Whether the file was written after the snapshot was taken: the copy is then older than what the
+// user saved. A missing file or a snapshot without a time is not.
+bool saved_after(const QString &path, const RecoveryMeta &snapshot);
+
+// The question for one group: the file's path, or "Unsaved file" for texts without one, and a note
+// when the file on disk is newer than the copy.
+QString recovery_question(const std::optional<QString> &path, bool disk_newer);
+
+// A snapshot the user chose to restore: the window opens it in a tab (the file's own tab when it
+// is open already) and keeps the snapshot until the text is saved or snapshotted anew.
+struct RestoredText
+{
+    std::optional<QString> path;
+    QString text;
+    // Unless the file on disk holds exactly this text.
+    bool modified = true;
+    QString snapshot_key;
+};
+
+// The start-up recovery: lists the store once and goes through its groups newest first. A group
+// whose newest text already is on disk (in its file, or for an unsaved text in the file of an open
+// tab, `open_files`) is dropped without a question; every other one is asked about. Yes keeps the
+// newest snapshot of the group and drops the older ones, No drops them all. Returns the texts to
+// restore in the order they were asked.
+QList<RestoredText> recover_unsaved_work(const QStringList &open_files, QWidget *dialog_parent);

@@ -4,7 +4,9 @@
 #include "analysis/messages.h"
 #include "analysis/name_table.h"
 #include "analysis/names.h"
+#include "analysis/scopes.h"
 #include "analysis/suggestions.h"
+#include "analysis/warnings.h"
 #include "analysis/word_lists.h"
 #include "python/closest_match.h"
 #include "python/parser.h"
@@ -191,6 +193,7 @@ struct Chunk
     std::vector<const Node *> definitions; // in visiting order
     std::vector<int> defined; // each defined name once
     std::vector<TreeName> tree_names; // in visiting order
+    ScopeFacts scopes;
 };
 
 // Whether `print` or `exec` is followed by something the parser's mistake rules read as the
@@ -362,6 +365,7 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
             chunk.defined.push_back(id);
         }
     }
+    chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, {});
 }
 
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
@@ -418,6 +422,9 @@ struct Checker::State
     std::vector<int> uses; // NAME tokens per name
     std::vector<int> defining_chunks; // per name, the chunks that define it
 
+    WarningJoin warning_join;
+    bool in_package = false;
+
     CheckResult result;
     bool ranked = false;
     const Node *ranked_scope = nullptr;
@@ -430,6 +437,7 @@ struct Checker::State
     void count(const Chunk &chunk, int sign);
     void place_chunks();
     void combine();
+    void add_warnings();
     void locate_syntax_error();
     std::vector<LineAnchor> line_anchors() const;
     bool is_known(int id) const
@@ -450,6 +458,7 @@ void Checker::State::reset_names()
     first_lines.clear();
     uses.clear();
     defining_chunks.clear();
+    warning_join.clear();
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges its
@@ -468,6 +477,7 @@ void Checker::State::finish_chunk(Chunk &chunk)
         id = number[size_t(id)];
     for (TreeName &name : chunk.tree_names)
         name.id = number[size_t(name.id)];
+    renumber_names(chunk.scopes, number);
     for (const NameCandidate &start : chunk.statement_starts) {
         if (close_to_keyword.has_match(names, number[size_t(start.id)]))
             chunk.keyword_spans.append({start.line, start.start, start.end});
@@ -802,6 +812,30 @@ void Checker::State::combine()
 
     result.messages = error_messages(result.syntax_errors, result.keyword_errors,
                                      result.name_errors, text, line_anchors());
+    add_warnings();
+}
+
+// The warnings come from the scopes each chunk read alone, joined over the module.
+void Checker::State::add_warnings()
+{
+    Postponement postponed;
+    for (const auto &chunk : chunks)
+        postponed.in_module = postponed.in_module || chunk->scopes.enables_postponed_annotations;
+    std::vector<PlacedFacts> placed;
+    placed.reserve(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        Chunk &chunk = *chunks[i];
+        // A chunk read before it was known that annotations are postponed is read again.
+        if (Postponement {chunk.scopes.postponed_annotations, chunk.scopes.postponed_in_module}
+            != postponed)
+            chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
+        postponed.at_start = postponed.at_start || chunk.scopes.enables_postponed_annotations;
+        placed.push_back({&chunk.scopes, first_lines[i]});
+    }
+    Warnings found = warning_join.join(placed, names, in_package, result.keyword_errors,
+                                       result.name_errors);
+    result.warnings = std::move(found.spans);
+    result.warning_messages = std::move(found.messages);
 }
 
 std::vector<LineAnchor> Checker::State::line_anchors() const
@@ -907,9 +941,20 @@ const CheckResult &Checker::last_result() const
     return _state->result;
 }
 
-CheckResult check_text(const QString &text, int cursor_line)
+void Checker::set_in_package(bool in_package)
+{
+    State &s = *_state;
+    if (s.in_package == in_package)
+        return;
+    s.in_package = in_package;
+    if (s.has_text)
+        s.combine();
+}
+
+CheckResult check_text(const QString &text, int cursor_line, bool in_package)
 {
     Checker checker;
+    checker.set_in_package(in_package);
     return checker.check(text, cursor_line);
 }
 

@@ -30,6 +30,11 @@ struct CheckResult
     std::optional<QStringList> suggestions;
     // One message per span, as the problem list shows them.
     QStringList messages;
+    // Warnings: code that runs but is probably wrong (a name no scope defines, an import or a
+    // variable never used, ...). Spans as name spans; one message each, in the same order. Only a
+    // text that parsed has them, and they never count in total().
+    QList<IssueSpan> warnings;
+    QStringList warning_messages;
 
     int total() const
     {
@@ -38,7 +43,8 @@ struct CheckResult
 };
 
 // Runs the whole check. `cursor_line` (1-based) picks the definition whose names rank first.
-CheckResult check_text(const QString &text, int cursor_line);
+// `in_package`: the text is a package's __init__.py (see Checker::set_in_package).
+CheckResult check_text(const QString &text, int cursor_line, bool in_package = false);
 
 // How a Checker reads a changed text.
 enum class CheckMode {
@@ -66,6 +72,9 @@ public:
     const CheckResult &check_again(int cursor_line);
     // The result of the last call (an empty result before the first).
     const CheckResult &last_result() const;
+    // Whether the text is a package's __init__.py, which has `__path__` and may name its
+    // submodules in `__all__`. False at first.
+    void set_in_package(bool in_package);
 
 private:
     struct State;

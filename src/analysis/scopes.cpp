@@ -411,6 +411,8 @@ private:
         Place place;
         int fork = -1;
         int shown = -1;
+        int full = -1; // an import's dotted name
+        bool aliased = false;
     };
 
     struct Scope
@@ -585,6 +587,7 @@ private:
     void bind(int name, BindingKind kind, Place place, const Context &c, bool walrus = false,
               int shown = -1, int full = -1, bool overload = false)
     {
+        const bool aliased = kind == BindingKind::Import && full >= 0 && is_aliased(full, name);
         const int target = store_scope(c.scope, name, walrus);
         if (target < 0) {
             ModuleEvent event;
@@ -596,6 +599,7 @@ private:
             event.fork = c.fork;
             event.shown = shown;
             event.full = full;
+            event.aliased = aliased;
             _facts.events.push_back(event);
             return;
         }
@@ -605,7 +609,7 @@ private:
         if (contains(s.nonlocals, name))
             return; // the enclosing function's, which it marked used
         const int existing = _bindings_of.find(target, name);
-        Binding binding {name, kind, false, overload, place, c.fork, shown};
+        Binding binding {name, kind, false, overload, place, c.fork, shown, full, aliased};
         if (existing >= 0) {
             const Binding &old = _bindings[size_t(existing)];
             if (redefines(binding, full, existing) && !old.used && !old.overload
@@ -616,11 +620,17 @@ private:
                 return;
         }
         _bindings.push_back(binding);
-        _full_names.push_back(full);
         const int index = int(_bindings.size()) - 1;
         _bindings_of.set(target, name, index);
         s.bindings.push_back(index);
         _facts.scopes[size_t(target)].names.push_back(name);
+    }
+
+    // Whether an import binds its module under another name than the module's last part.
+    bool is_aliased(int full, int name) const
+    {
+        const QStringView dotted = _names.name(full);
+        return dotted.mid(dotted.lastIndexOf(u'.') + 1) != _names.name(name);
     }
 
     // Whether binding `fresh` replaces the import or function `old_index` (the same name in the
@@ -637,7 +647,7 @@ private:
             return false;
         // `import a.b` next to `import a.c` binds `a` twice, each import adding to it.
         if (fresh.kind == BindingKind::SubmoduleImport || old.kind == BindingKind::SubmoduleImport)
-            return is_import(fresh.kind) && fresh_full == _full_names[size_t(old_index)];
+            return is_import(fresh.kind) && fresh_full == old.full;
         return true;
     }
 
@@ -718,6 +728,11 @@ private:
         if (binding.kind == BindingKind::Annotation && !postponed)
             return false;
         binding.used = true;
+        if (binding.aliased) {
+            const int submodules = _bindings_of.find(s, binding.full);
+            if (submodules >= 0)
+                _bindings[size_t(submodules)].used = true;
+        }
         return true;
     }
 
@@ -1425,6 +1440,7 @@ private:
                 continue;
             }
             scope(s).nonlocals.push_back(name);
+            _facts.globals.push_back(name);
             // The enclosing function's binding is now read and written from here.
             for (int outer = scope(s).parent; outer >= 0; outer = scope(outer).parent) {
                 if (scope(outer).kind != ScopeKind::Function)
@@ -1616,7 +1632,6 @@ private:
     ScopeFacts _facts;
     std::vector<Scope> _scopes;
     std::vector<Binding> _bindings;
-    std::vector<int> _full_names; // per binding, the imported dotted name
     BindingMap _bindings_of;
     std::vector<Deferred> _deferred;
     std::vector<int> _functions; // function and lambda scopes, in the order they ran

@@ -77,6 +77,9 @@ struct ModuleEvent
     int full = -1;
     int exports = -1;
     bool extends = false; // Bind of __all__ by `+=`
+    // Bind of an import under another name (`import a as b`): a use of it uses a submodule
+    // import of `a` too, which made `b.sub` work.
+    bool aliased = false;
     // Load: the innermost scope of the piece around the load, -1 for the module.
     int scope = -1;
 };
@@ -129,7 +132,8 @@ struct ScopeFacts
     std::vector<Fork> forks;
     std::vector<ScopeNames> scopes;
     std::vector<std::vector<ExportEntry>> exports;
-    // Names some function or class declares `global`: the module has them once it runs.
+    // Names some function or class declares `global` (or `nonlocal`, which a nested function
+    // may bind for its enclosing one): they exist once the functions have run.
     std::vector<int> globals;
     // The postponement the piece was read with, and whether it holds the import that turns it on.
     bool postponed_annotations = false;

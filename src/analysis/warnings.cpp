@@ -65,6 +65,7 @@ bool is_import(BindingKind kind)
 struct Bound
 {
     BindingKind kind;
+    bool aliased;
     bool used;
     bool overload;
     int piece;
@@ -220,6 +221,8 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
         if (binding.kind == BindingKind::Annotation && !postponed)
             return false;
         binding.used = true;
+        if (binding.aliased && s.current[size_t(binding.full)] >= 0)
+            bound[size_t(s.current[size_t(binding.full)])].used = true;
         return true;
     };
 
@@ -230,6 +233,7 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
             switch (event.kind) {
             case ModuleEvent::Kind::Bind: {
                 Bound fresh {event.binding,
+                             event.aliased,
                              event.binding == BindingKind::FutureImport,
                              event.flag,
                              int(p),
@@ -297,7 +301,7 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
     // The functions have run: what they declared global exists.
     for (size_t id = 0; id < name_count; ++id) {
         if (declared_global[id] && s.current[id] < 0) {
-            bound.push_back({BindingKind::Global, true, false, -1, -1, int(id), -1, -1, 0, 0, 0,
+            bound.push_back({BindingKind::Global, false, true, false, -1, -1, int(id), -1, -1, 0, 0, 0,
                              -1});
             s.current[id] = int(bound.size()) - 1;
             s.touched.push_back(int(id));
@@ -433,6 +437,7 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
         }
         if (builtin_close >= 0)
             candidates.append(QString::fromUtf16(INTERPRETER_BUILTINS[size_t(builtin_close)]));
+        candidates.removeAll(word.toString());
         const QString *best = closest_match(word, candidates);
         return best ? *best : QString();
     };

@@ -1,6 +1,17 @@
 #include "analysis/check.h"
+#include "analysis/editor_text.h"
+#include "core/file_manager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 // The warnings of the live check: small programs, one or two per scope rule of the interpreter,
 // with the exact warnings each must give.
@@ -9,6 +20,36 @@ using analysis::check_text;
 using analysis::CheckResult;
 
 namespace {
+
+const char SLICE_FOLDER[] = "tests/data/python";
+const char SLICE_FINDINGS[] = "tests/data/warnings/pyflakes_slice.jsonl";
+const char PACKAGE_FILE[] = "__init__.py";
+
+// The three kinds compared with pyflakes, as tools/pyflakes_reference.py names them.
+const QList<QPair<QRegularExpression, QString>> COMPARED_KINDS = {
+    {QRegularExpression(R"(^Line \d+: '(.*)' is not defined\.( Did you mean '.*'\?)?$)"),
+     "undefined name"},
+    {QRegularExpression(R"(^Line \d+: '(.*)' is imported but never used\.$)"), "unused import"},
+    {QRegularExpression(R"(^Line \d+: '(.*)' is assigned but never used\.$)"),
+     "unused variable"},
+};
+
+// The warnings of the three kinds as "line kind name", sorted.
+QStringList compared_findings(const CheckResult &result)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < result.warnings.size(); ++i) {
+        for (const auto &[pattern, kind] : COMPARED_KINDS) {
+            const QRegularExpressionMatch match = pattern.match(result.warning_messages.value(i));
+            if (match.hasMatch())
+                out.append(QStringLiteral("%1 %2 %3")
+                               .arg(result.warnings[i].line)
+                               .arg(kind, match.captured(1)));
+        }
+    }
+    out.sort();
+    return out;
+}
 
 // The program's warnings as "line:start:end message".
 QStringList placed_warnings(const CheckResult &result)
@@ -249,6 +290,43 @@ private slots:
         QCOMPARE(checker.check(program, 1).warnings.size(), 2);
         checker.set_in_package(true);
         QCOMPARE(checker.check(program, 1).warnings.size(), 0);
+    }
+
+    // Files of the interpreter's library with pyflakes' findings as tools/pyflakes_reference.py
+    // recorded them, less the differences it explains (where pyflakes is wrong).
+    void recorded_pyflakes_slice_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("findings");
+        const QDir source(qEnvironmentVariable("DUVO_SOURCE_DIR"));
+        QFile recorded(source.filePath(SLICE_FINDINGS));
+        QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
+        while (!recorded.atEnd()) {
+            const QJsonObject line = QJsonDocument::fromJson(recorded.readLine()).object();
+            QStringList findings;
+            for (const QJsonValue &finding : line.value("findings").toArray()) {
+                const QJsonArray parts = finding.toArray();
+                findings.append(QStringLiteral("%1 %2 %3")
+                                    .arg(parts[0].toInt())
+                                    .arg(parts[1].toString(), parts[2].toString()));
+            }
+            findings.sort();
+            const QString file = line.value("file").toString();
+            QTest::newRow(qPrintable(file))
+                << source.filePath(QString(SLICE_FOLDER) + '/' + file) << findings;
+        }
+    }
+
+    void recorded_pyflakes_slice()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, findings);
+        QString error;
+        const std::optional<QString> text = read_file(path, &error);
+        QVERIFY2(text, qPrintable(error));
+        const bool package = QFileInfo(path).fileName() == QLatin1String(PACKAGE_FILE);
+        QCOMPARE(compared_findings(check_text(analysis::editor_text(*text), 1, package)),
+                 findings);
     }
 
     // Nesting far past what the scope reader follows must still end, and still see the names.

@@ -374,7 +374,7 @@ def record(args):
                 if (side == "editor only") == bool(cause):
                     expected[finding] += 1
             findings = sorted(expected.elements())
-            out.write(json.dumps({"file": os.path.basename(path), "findings": findings}) + "\n")
+            out.write(json.dumps({"file": path, "findings": findings}) + "\n")
     return 0
 
 

@@ -5,6 +5,7 @@
 #include "python/syntax_tree.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdint>
@@ -287,6 +288,50 @@ std::optional<DecodedString> decode_string(QStringView literal)
     return decoded;
 }
 
+bool is_ascii_letter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool is_keyword(QStringView word)
+{
+    static const char16_t *const KEYWORDS[]
+        = {u"False", u"None",   u"True",   u"and",    u"as",       u"assert", u"async",
+           u"await", u"break",  u"class",  u"continue", u"def",    u"del",    u"elif",
+           u"else",  u"except", u"finally", u"for",   u"from",     u"global", u"if",
+           u"import", u"in",    u"is",     u"lambda", u"nonlocal", u"not",    u"or",
+           u"pass",  u"raise",  u"return", u"try",    u"while",    u"with",   u"yield"};
+    for (const char16_t *keyword : KEYWORDS) {
+        if (word == QStringView(keyword))
+            return true;
+    }
+    return false;
+}
+
+// When `text` is an ASCII name or dotted name that is no keyword, the length of its first name;
+// else 0.
+qsizetype leading_name(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype start = i;
+        if (i >= text.size() || !is_ascii_letter(text[i]))
+            return 0;
+        while (i < text.size() && (is_ascii_letter(text[i]) || text[i].isDigit()))
+            ++i;
+        if (text[start].unicode() >= 0x80 || is_keyword(text.mid(start, i - start)))
+            return 0;
+        if (first == 0)
+            first = i;
+        if (i == text.size())
+            return first;
+        if (text[i] != u'.')
+            return 0;
+        ++i;
+    }
+}
+
 // A small map from (scope, name) to the binding the name has there now.
 class BindingMap
 {
@@ -444,7 +489,6 @@ private:
         bool shielded = false;
         bool conditional = false; // on a branch that may not run
         bool in_fstring = false;
-        int depth = 0;
         int string_nesting = 0;
         AnnotationState annotation = AnnotationState::None;
         const Placement *placement = nullptr;
@@ -768,12 +812,18 @@ private:
             visit(node, c);
     }
 
-    Context deeper(const Context &c) const
+    // Counts the nesting of the walk while it is inside a node.
+    class Nesting
     {
-        Context d = c;
-        ++d.depth;
-        return d;
-    }
+    public:
+        explicit Nesting(int &depth) : _depth(depth) { ++_depth; }
+        ~Nesting() { --_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        int &_depth;
+    };
 
     int push_fork(const Context &c, int statement, int branch)
     {
@@ -789,15 +839,15 @@ private:
         return b;
     }
 
-    void visit(const Node *node, const Context &outer)
+    void visit(const Node *node, const Context &c)
     {
         if (!node)
             return;
-        if (outer.depth > MAX_DEPTH) {
-            visit_flat(node, outer);
+        if (_depth > MAX_DEPTH) {
+            visit_flat(node, c);
             return;
         }
-        const Context c = deeper(outer);
+        const Nesting nesting(_depth);
         switch (node->kind) {
         case NodeKind::FunctionDef:
         case NodeKind::AsyncFunctionDef:
@@ -1004,7 +1054,7 @@ private:
     // A chain `a + b + c ...` nests to the left: read it along its spine, without recursion.
     void visit_binary_chain(const Node &node, const Context &c)
     {
-        std::vector<const Node *> spine;
+        QVarLengthArray<const Node *, 16> spine;
         const Node *left = &node;
         while (left && left->kind == NodeKind::BinOp) {
             spine.push_back(left);
@@ -1458,11 +1508,12 @@ private:
     {
         if (!pattern)
             return;
-        if (c.depth > MAX_DEPTH) {
+        if (_depth > MAX_DEPTH) {
             visit_flat(pattern, c);
             return;
         }
-        const Context inner = deeper(c);
+        const Nesting nesting(_depth);
+        const Context &inner = c;
         switch (pattern->kind) {
         case NodeKind::MatchValue:
             visit(pattern->child(fields::MatchValue::Value), inner);
@@ -1544,7 +1595,6 @@ private:
         later.late = true;
         later.shielded = false;
         later.in_fstring = false;
-        later.depth = 0;
         _deferred.push_back({kind, node, later});
     }
 
@@ -1586,6 +1636,18 @@ private:
         const std::optional<DecodedString> text = decode_string(constant.literal);
         if (!text)
             return;
+        // Most are a name or a dotted name: the first name is the load, no parse needed.
+        if (const qsizetype length = leading_name(text->value)) {
+            Context inner = c;
+            inner.annotation = AnnotationState::String;
+            const Place whole = place_of(constant, c);
+            const Place at = text->verbatim && !c.placement
+                ? Place {constant.line, constant.column + text->offset,
+                         constant.column + text->offset + int(length)}
+                : whole;
+            load(intern(QStringView(text->value).left(length)), at, inner);
+            return;
+        }
         _string_trees.push_back(python::parse(text->value, python::ErrorDetail::VerdictOnly));
         const python::ParseResult &parsed = _string_trees.back();
         if (!parsed.ok())
@@ -1599,7 +1661,6 @@ private:
         inner.placement = &_placements.back();
         inner.annotation = AnnotationState::String;
         inner.string_nesting = c.string_nesting + 1;
-        inner.depth = 0;
         visit(body[0]->child(fields::Expr::Value), inner);
     }
 
@@ -1638,6 +1699,7 @@ private:
     std::deque<python::ParseResult> _string_trees; // the trees of string annotations, kept
     std::deque<Placement> _placements;
     int _next_statement = 0;
+    int _depth = 0; // nodes entered and not left
     const int _underscore = _names.intern(u"_");
     const int _dunder_class = _names.intern(u"__class__");
 };

@@ -410,9 +410,14 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
             s.close_module.resize(name_count, -2);
         int &module_close = s.close_module[size_t(f.name)];
         if (module_close == -2) {
-            QStringList others = s.module_name_texts;
-            others.removeAll(word.toString());
-            const QString *match = closest_match(word, others);
+            const bool bound_here
+                = std::binary_search(module_names.begin(), module_names.end(), f.name);
+            QStringList others;
+            if (bound_here) {
+                others = s.module_name_texts;
+                others.removeAll(word.toString());
+            }
+            const QString *match = closest_match(word, bound_here ? others : s.module_name_texts);
             module_close = -1;
             if (match) {
                 const auto at = std::find_if(module_names.begin(), module_names.end(),

@@ -30,8 +30,7 @@ const QList<QPair<QRegularExpression, QString>> COMPARED_KINDS = {
     {QRegularExpression(R"(^Line \d+: '(.*)' is not defined\.( Did you mean '.*'\?)?$)"),
      "undefined name"},
     {QRegularExpression(R"(^Line \d+: '(.*)' is imported but never used\.$)"), "unused import"},
-    {QRegularExpression(R"(^Line \d+: '(.*)' is assigned but never used\.$)"),
-     "unused variable"},
+    {QRegularExpression(R"(^Line \d+: '(.*)' is assigned but never used\.$)"), "unused variable"},
 };
 
 // The warnings of the three kinds as "line kind name", sorted.
@@ -81,9 +80,11 @@ private slots:
             << "total = 0\nprint(totl)\n"
             << QStringList {"Line 2: 'totl' is not defined. Did you mean 'total'?"};
         QTest::newRow("module: used before it is bound")
-            << "print(count)\ncount = 1\n" << QStringList {"Line 1: 'count' is not defined."};
+            << "print(count)\ncount = 1\n"
+            << QStringList {"Line 1: 'count' is not defined."};
         QTest::newRow("module: a function may use what is defined after it")
-            << "def f():\n    return g()\n\ndef g():\n    return 1\n" << QStringList {};
+            << "def f():\n    return g()\n\ndef g():\n    return 1\n"
+            << QStringList {};
         QTest::newRow("module: conditional definitions")
             << "import sys\nif sys.argv:\n    mode = 'a'\nelse:\n    mode = 'b'\nprint(mode)\n"
             << QStringList {};
@@ -91,9 +92,11 @@ private slots:
             << "class C:\n    size = 1\n    def m(self):\n        return size\n"
             << QStringList {"Line 4: 'size' is not defined."};
         QTest::newRow("class: its names are visible in its body")
-            << "class C:\n    size = 1\n    double = size * 2\n" << QStringList {};
+            << "class C:\n    size = 1\n    double = size * 2\n"
+            << QStringList {};
         QTest::newRow("function: a variable never read")
-            << "def f():\n    x = 1\n" << QStringList {"Line 2: 'x' is assigned but never used."};
+            << "def f():\n    x = 1\n"
+            << QStringList {"Line 2: 'x' is assigned but never used."};
         QTest::newRow("function: a misspelt local, with the close name of its scope")
             << "def f():\n    counter = 0\n    return countr\n"
             << QStringList {"Line 2: 'counter' is assigned but never used.",
@@ -102,12 +105,14 @@ private slots:
             << "def f():\n    x = 1\n    def g():\n        return x\n    return g\n"
             << QStringList {};
         QTest::newRow("function: locals() reads every variable")
-            << "def f():\n    x = 1\n    return locals()\n" << QStringList {};
+            << "def f():\n    x = 1\n    return locals()\n"
+            << QStringList {};
         QTest::newRow("function: an unused import")
             << "def f():\n    import os\n"
             << QStringList {"Line 2: 'os' is imported but never used."};
         QTest::newRow("lambda: parameters are its own, other names are looked up outside")
-            << "f = lambda a: a + b\n" << QStringList {"Line 1: 'b' is not defined."};
+            << "f = lambda a: a + b\n"
+            << QStringList {"Line 1: 'b' is not defined."};
         QTest::newRow("comprehension: its variable stays inside")
             << "squares = [n * n for n in range(3)]\nprint(n)\n"
             << QStringList {"Line 2: 'n' is not defined."};
@@ -127,10 +132,10 @@ private slots:
             << "def outer():\n    count = 0\n    def inner():\n        nonlocal count\n"
                "        count += 1\n    inner()\n"
             << QStringList {};
-        QTest::newRow("del: the name is gone")
-            << "x = 1\ndel x\nprint(x)\n" << QStringList {"Line 3: 'x' is not defined."};
-        QTest::newRow("del: on a branch that may not run")
-            << "x = 1\nif x:\n    del x\nprint(x)\n" << QStringList {};
+        QTest::newRow("del: the name is gone") << "x = 1\ndel x\nprint(x)\n"
+                                               << QStringList {"Line 3: 'x' is not defined."};
+        QTest::newRow("del: on a branch that may not run") << "x = 1\nif x:\n    del x\nprint(x)\n"
+                                                           << QStringList {};
         QTest::newRow("except as: the name exists inside the handler only")
             << "try:\n    pass\nexcept ValueError as problem:\n    pass\nprint(problem)\n"
             << QStringList {"Line 3: 'problem' is assigned but never used.",
@@ -139,7 +144,8 @@ private slots:
             << "try:\n    pass\nexcept ValueError as error:\n    print(error)\nprint(error)\n"
             << QStringList {"Line 5: 'error' is not defined. Did you mean 'KeyError'?"};
         QTest::newRow("except NameError: the name may be missing")
-            << "try:\n    unicode\nexcept NameError:\n    unicode = str\n" << QStringList {};
+            << "try:\n    unicode\nexcept NameError:\n    unicode = str\n"
+            << QStringList {};
         QTest::newRow("match: patterns bind names")
             << "def f(p):\n    match p:\n        case [x, y]:\n            return x\n"
             << QStringList {"Line 3: 'y' is assigned but never used."};
@@ -165,6 +171,18 @@ private slots:
         QTest::newRow("a function defined again before any use")
             << "def f():\n    pass\ndef f():\n    pass\n"
             << QStringList {"Line 3: 'f' is redefined before its first use."};
+        QTest::newRow("a function defined on each branch of an if")
+            << "import sys\nif sys.argv:\n    def f():\n        pass\nelse:\n    def f():\n"
+               "        pass\n"
+            << QStringList {};
+        QTest::newRow("overloads of a function")
+            << "from typing import overload\n@overload\ndef f(x: int) -> int: ...\n"
+               "@overload\ndef f(x: str) -> str: ...\ndef f(x):\n    return x\n"
+            << QStringList {};
+        QTest::newRow("a property and its setter")
+            << "class C:\n    @property\n    def x(self):\n        return 1\n"
+               "    @x.setter\n    def x(self, value):\n        pass\n"
+            << QStringList {};
         QTest::newRow("if TYPE_CHECKING: an import used in a string annotation")
             << "from typing import TYPE_CHECKING\nif TYPE_CHECKING:\n"
                "    from decimal import Decimal\n\ndef total(x: \"Decimal\") -> int:\n"
@@ -178,7 +196,8 @@ private slots:
             << "def f(x: \"Missing\"):\n    return x\n"
             << QStringList {"Line 1: 'Missing' is not defined."};
         QTest::newRow("a bare annotation binds nothing")
-            << "x: int\nprint(x)\n" << QStringList {"Line 2: 'x' is not defined."};
+            << "x: int\nprint(x)\n"
+            << QStringList {"Line 2: 'x' is not defined."};
         QTest::newRow("annotations are read at once")
             << "def f(x: Gadget):\n    return x\nclass Gadget:\n    pass\n"
             << QStringList {"Line 1: 'Gadget' is not defined."};
@@ -187,7 +206,8 @@ private slots:
                "class Later:\n    pass\n"
             << QStringList {};
         QTest::newRow("from m import *: names may come from it")
-            << "from os import *\nprint(getcwd())\n" << QStringList {};
+            << "from os import *\nprint(getcwd())\n"
+            << QStringList {};
         QTest::newRow("from m import *: used by nothing")
             << "from os import *\nx = 1\n"
             << QStringList {"Line 1: 'os.*' is imported but never used."};
@@ -195,7 +215,8 @@ private slots:
             << "print(__file__, __name__, __doc__, __spec__, iter([]), ValueError)\n"
             << QStringList {};
         QTest::newRow("__path__ outside a package")
-            << "print(__path__)\n" << QStringList {"Line 1: '__path__' is not defined."};
+            << "print(__path__)\n"
+            << QStringList {"Line 1: '__path__' is not defined."};
         QTest::newRow("an aliased import uses the submodule import beside it")
             << "import multiprocessing as mp\nimport multiprocessing.connection\n"
                "print(mp.connection)\n"
@@ -207,7 +228,8 @@ private slots:
             << "x = 1\nif x is 1:\n    pass\nif x is None:\n    pass\n"
             << QStringList {"Line 2: 'is' compares identity; use '==' with a literal."};
         QTest::newRow("a name the name pass reports is not warned about again")
-            << "x = 5\npritn(x)\n" << QStringList {};
+            << "x = 5\npritn(x)\n"
+            << QStringList {};
     }
 
     void scope_rules()
@@ -252,7 +274,8 @@ private slots:
             << "x = 1\nprint(x is 'a')\n"
             << QStringList {"2:6:14 Line 2: 'is' compares identity; use '==' with a literal."};
         QTest::newRow("columns count UTF-16 units")
-            << "é = 1; print(ï)\n" << QStringList {"1:13:14 Line 1: 'ï' is not defined."};
+            << "é = 1; print(ï)\n"
+            << QStringList {"1:13:14 Line 1: 'ï' is not defined."};
     }
 
     void places()
@@ -325,8 +348,7 @@ private slots:
         const std::optional<QString> text = read_file(path, &error);
         QVERIFY2(text, qPrintable(error));
         const bool package = QFileInfo(path).fileName() == QLatin1String(PACKAGE_FILE);
-        QCOMPARE(compared_findings(check_text(analysis::editor_text(*text), 1, package)),
-                 findings);
+        QCOMPARE(compared_findings(check_text(analysis::editor_text(*text), 1, package)), findings);
     }
 
     // Nesting far past what the scope reader follows must still end, and still see the names.

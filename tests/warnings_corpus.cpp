@@ -73,14 +73,16 @@ private slots:
 
         QProcess compare;
         compare.setProcessEnvironment(with_pyflakes());
-        compare.start(python, QStringList {qEnvironmentVariable("DUVO_SOURCE_DIR") + REFERENCE,
-                                           "compare", "--duvo-check", DUVO_CHECK_PATH}
+        compare.start(python,
+                      QStringList {qEnvironmentVariable("DUVO_SOURCE_DIR") + REFERENCE, "compare",
+                                   "--duvo-check", DUVO_CHECK_PATH}
                           + files);
         QVERIFY(compare.waitForFinished(-1));
         const QString report = QString::fromUtf8(compare.readAllStandardOutput());
         qInfo("%s", qPrintable(report));
-        QVERIFY2(compare.exitCode() == 0,
-                 qPrintable(report.right(4000) + QString::fromUtf8(compare.readAllStandardError())));
+        QVERIFY2(
+            compare.exitCode() == 0,
+            qPrintable(report.right(4000) + QString::fromUtf8(compare.readAllStandardError())));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "analysis/scopes.h"
 
 #include "analysis/name_table.h"
+#include "analysis/word_lists.h"
 #include "python/parser.h"
 #include "python/syntax_tree.h"
 
@@ -77,7 +78,8 @@ bool is_identity_literal(const Node *node)
         return !is_singleton_constant(*node);
     case NodeKind::Tuple:
         for (const Node *element : node->field(fields::List::Elts)) {
-            if (!element || !(element->kind == NodeKind::Constant || element->kind == NodeKind::Tuple)
+            if (!element
+                || !(element->kind == NodeKind::Constant || element->kind == NodeKind::Tuple)
                 || !is_identity_literal(element))
                 return false;
         }
@@ -244,8 +246,8 @@ std::optional<DecodedString> decode_string(QStringView literal)
         if (i >= literal.size())
             return std::nullopt;
         const QChar quote = literal[i];
-        const bool triple = i + 2 < literal.size() && literal[i + 1] == quote
-            && literal[i + 2] == quote;
+        const bool triple
+            = i + 2 < literal.size() && literal[i + 1] == quote && literal[i + 2] == quote;
         const qsizetype quote_size = triple ? 3 : 1;
         const qsizetype body_start = i + quote_size;
         qsizetype j = body_start;
@@ -295,17 +297,7 @@ bool is_ascii_letter(QChar c)
 
 bool is_keyword(QStringView word)
 {
-    static const char16_t *const KEYWORDS[]
-        = {u"False", u"None",   u"True",   u"and",    u"as",       u"assert", u"async",
-           u"await", u"break",  u"class",  u"continue", u"def",    u"del",    u"elif",
-           u"else",  u"except", u"finally", u"for",   u"from",     u"global", u"if",
-           u"import", u"in",    u"is",     u"lambda", u"nonlocal", u"not",    u"or",
-           u"pass",  u"raise",  u"return", u"try",    u"while",    u"with",   u"yield"};
-    for (const char16_t *keyword : KEYWORDS) {
-        if (word == QStringView(keyword))
-            return true;
-    }
-    return false;
+    return PYTHON_KEYWORDS.contains(word);
 }
 
 // When `text` is an ASCII name or dotted name that is no keyword, the length of its first name;
@@ -509,8 +501,8 @@ private:
         if (line < 1 || size_t(line) > _line_starts.size())
             return 0;
         const qsizetype start = _line_starts[size_t(line) - 1];
-        qsizetype end = size_t(line) < _line_starts.size() ? _line_starts[size_t(line)]
-                                                            : _source.size();
+        qsizetype end
+            = size_t(line) < _line_starts.size() ? _line_starts[size_t(line)] : _source.size();
         while (end > start && (_source[end - 1] == u'\n' || _source[end - 1] == u'\r'))
             --end;
         return int(end - start);
@@ -635,7 +627,7 @@ private:
         const int target = store_scope(c.scope, name, walrus);
         if (target < 0) {
             ModuleEvent event;
-        event.kind = ModuleEvent::Kind::Bind;
+            event.kind = ModuleEvent::Kind::Bind;
             event.binding = kind;
             event.flag = overload;
             event.name = name;
@@ -748,8 +740,8 @@ private:
             && is_class_magic(_names.name(name)))
             return;
         if (c.late) {
-            _facts.late_loads.push_back({name, place, c.scope, c.shielded,
-                                         c.annotation == AnnotationState::String});
+            _facts.late_loads.push_back(
+                {name, place, c.scope, c.shielded, c.annotation == AnnotationState::String});
             return;
         }
         ModuleEvent event;
@@ -787,7 +779,7 @@ private:
         const int target = store_scope(c.scope, name, false);
         if (target < 0) {
             ModuleEvent event;
-        event.kind = ModuleEvent::Kind::Delete;
+            event.kind = ModuleEvent::Kind::Delete;
             event.name = name;
             event.place = place;
             event.scope = c.scope;
@@ -935,8 +927,8 @@ private:
         case NodeKind::AsyncWith:
             for (const Node *item : node->field(fields::With::Items)) {
                 visit(item->child(fields::WithItem::ContextExpr), c);
-                visit_target(item->child(fields::WithItem::OptionalVars), c,
-                             TargetKind::Assignment, false, item);
+                visit_target(item->child(fields::WithItem::OptionalVars), c, TargetKind::Assignment,
+                             false, item);
             }
             visit_list(node->field(fields::With::Body), c);
             return;
@@ -1096,8 +1088,8 @@ private:
     }
 
     // Binds the names of an assignment target. `statement` is the node that holds it.
-    void visit_target(const Node *target, const Context &c, TargetKind kind,
-                      bool literal_unpacking, const Node *statement, bool nested = false)
+    void visit_target(const Node *target, const Context &c, TargetKind kind, bool literal_unpacking,
+                      const Node *statement, bool nested = false)
     {
         if (!target)
             return;
@@ -1272,9 +1264,9 @@ private:
     {
         if (!arguments)
             return;
-        for (int field : {fields::Arguments::Posonlyargs, fields::Arguments::Args,
-                          fields::Arguments::Vararg, fields::Arguments::Kwonlyargs,
-                          fields::Arguments::Kwarg}) {
+        for (int field :
+             {fields::Arguments::Posonlyargs, fields::Arguments::Args, fields::Arguments::Vararg,
+              fields::Arguments::Kwonlyargs, fields::Arguments::Kwarg}) {
             for (const Node *arg : arguments->field(field)) {
                 if (arg)
                     visit_annotation(arg->child(fields::Arg::Annotation), c);
@@ -1286,9 +1278,9 @@ private:
     {
         if (!arguments)
             return;
-        for (int field : {fields::Arguments::Posonlyargs, fields::Arguments::Args,
-                          fields::Arguments::Vararg, fields::Arguments::Kwonlyargs,
-                          fields::Arguments::Kwarg}) {
+        for (int field :
+             {fields::Arguments::Posonlyargs, fields::Arguments::Args, fields::Arguments::Vararg,
+              fields::Arguments::Kwonlyargs, fields::Arguments::Kwarg}) {
             for (const Node *arg : arguments->field(field)) {
                 if (!arg)
                     continue;
@@ -1413,11 +1405,11 @@ private:
             Context inside = arm;
             inside.scope = new_scope(ScopeKind::Handler, arm.scope);
             scope(inside.scope).handler_name = name;
-            const Place keyword = span(handler->line, handler->column, handler->line,
-                                       handler->column + 6, c);
-            const Place at = type ? find_name(handler->name, type->end_line, type->end_column,
-                                              256, keyword, c)
-                                  : keyword;
+            const Place keyword
+                = span(handler->line, handler->column, handler->line, handler->column + 6, c);
+            const Place at = type
+                ? find_name(handler->name, type->end_line, type->end_column, 256, keyword, c)
+                : keyword;
             bind(name, BindingKind::Assignment, at, inside);
             visit_list(handler->field(fields::ExceptHandler::Body), inside);
             const int bound = _bindings_of.find(inside.scope, name);
@@ -1570,8 +1562,7 @@ private:
                 const qsizetype from = offset_of(pattern.line, pattern.column);
                 const qsizetype to = offset_of(pattern.end_line, pattern.end_column);
                 if (!c.placement && from >= 0 && to > from) {
-                    const qsizetype found
-                        = _source.mid(from, to - from).lastIndexOf(pattern.name);
+                    const qsizetype found = _source.mid(from, to - from).lastIndexOf(pattern.name);
                     if (found >= 0) {
                         const auto [line, column] = position_of(from + found);
                         at = {line, column, column + int(pattern.name.size())};

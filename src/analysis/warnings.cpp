@@ -17,6 +17,7 @@ namespace {
 // CPython 3.13's dir(builtins), WindowsError (a built-in of the Windows build, where Duvo runs
 // first) and the module attributes every module has, in code-point order. `__path__` exists
 // in packages only.
+// clang-format off
 constexpr std::array INTERPRETER_BUILTINS = {
     u"ArithmeticError", u"AssertionError", u"AttributeError", u"BaseException",
     u"BaseExceptionGroup", u"BlockingIOError", u"BrokenPipeError", u"BufferError", u"BytesWarning",
@@ -46,6 +47,7 @@ constexpr std::array INTERPRETER_BUILTINS = {
     u"property", u"quit", u"range", u"repr", u"reversed", u"round", u"set", u"setattr", u"slice",
     u"sorted", u"staticmethod", u"str", u"sum", u"super", u"tuple", u"type", u"vars", u"zip",
 };
+// clang-format on
 
 const QString UNDEFINED = QStringLiteral("Line %1: '%2' is not defined.");
 const QString UNDEFINED_CLOSE = QStringLiteral("Line %1: '%2' is not defined. Did you mean '%3'?");
@@ -53,7 +55,8 @@ const QString UNUSED_IMPORT = QStringLiteral("Line %1: '%2' is imported but neve
 const QString UNUSED_VARIABLE = QStringLiteral("Line %1: '%2' is assigned but never used.");
 const QString REDEFINED = QStringLiteral("Line %1: '%2' is redefined before its first use.");
 const QString FSTRING = QStringLiteral("Line %1: This f-string has no placeholders.");
-const QString IS_LITERAL = QStringLiteral("Line %1: 'is' compares identity; use '==' with a literal.");
+const QString IS_LITERAL
+    = QStringLiteral("Line %1: 'is' compares identity; use '==' with a literal.");
 
 bool is_import(BindingKind kind)
 {
@@ -197,22 +200,22 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
     }
 
     // A load the module scope does not answer.
-    const auto unresolved = [&](int name, const Place &place, int first_line, int piece, int scope,
-                                bool shielded) {
-        if (s.is_builtin(names, name))
-            return;
-        if (star_seen) {
-            for (int index : stars)
-                bound[size_t(index)].used = true;
-            return;
-        }
-        if (in_package && names.name(name) == u"__path__")
-            return;
-        if (shielded)
-            return;
-        found.push_back({WarningKind::UndefinedName, place.line + first_line, place.start,
-                         place.end, name, piece, scope});
-    };
+    const auto unresolved
+        = [&](int name, const Place &place, int first_line, int piece, int scope, bool shielded) {
+              if (s.is_builtin(names, name))
+                  return;
+              if (star_seen) {
+                  for (int index : stars)
+                      bound[size_t(index)].used = true;
+                  return;
+              }
+              if (in_package && names.name(name) == u"__path__")
+                  return;
+              if (shielded)
+                  return;
+              found.push_back({WarningKind::UndefinedName, place.line + first_line, place.start,
+                               place.end, name, piece, scope});
+          };
     const auto resolve = [&](int name, bool postponed) {
         const int index = s.current[size_t(name)];
         if (index < 0)
@@ -265,8 +268,8 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
                     const Bound &old = bound[size_t(existing)];
                     if (redefines_unused(old, fresh, names.name(event.name),
                                          old.piece == int(p) ? &facts.forks : nullptr))
-                        found.push_back({WarningKind::Redefined, fresh.line, fresh.start,
-                                         fresh.end, event.name});
+                        found.push_back({WarningKind::Redefined, fresh.line, fresh.start, fresh.end,
+                                         event.name});
                     fresh.used = fresh.used || old.used;
                     if (event.binding == BindingKind::Annotation)
                         break;
@@ -301,8 +304,8 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
     // The functions have run: what they declared global exists.
     for (size_t id = 0; id < name_count; ++id) {
         if (declared_global[id] && s.current[id] < 0) {
-            bound.push_back({BindingKind::Global, false, true, false, -1, -1, int(id), -1, -1, 0, 0, 0,
-                             -1});
+            bound.push_back(
+                {BindingKind::Global, false, true, false, -1, -1, int(id), -1, -1, 0, 0, 0, -1});
             s.current[id] = int(bound.size()) - 1;
             s.touched.push_back(int(id));
             module_names.push_back(int(id));
@@ -332,8 +335,7 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
     }();
     if (all_name >= 0 && s.current[size_t(all_name)] >= 0
         && bound[size_t(s.current[size_t(all_name)])].kind == BindingKind::Export) {
-        const auto &list
-            = export_lists[size_t(bound[size_t(s.current[size_t(all_name)])].exports)];
+        const auto &list = export_lists[size_t(bound[size_t(s.current[size_t(all_name)])].exports)];
         for (const auto &[name, place] : list) {
             if (size_t(name) < exported.size())
                 exported[size_t(name)] = 1;

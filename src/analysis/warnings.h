@@ -48,9 +48,8 @@ public:
     // The warnings of the module made of `pieces` (in text order), sorted by place, without
     // those at a place an issue marks already. `in_package`: the text is a package's
     // __init__.py, which has `__path__` and may list submodules in `__all__`.
-    Warnings join(const std::vector<PlacedFacts> &pieces, const NameTable &names,
-                  bool in_package, const QList<IssueSpan> &keyword_errors,
-                  const QList<IssueSpan> &name_errors);
+    Warnings join(const std::vector<PlacedFacts> &pieces, const NameTable &names, bool in_package,
+                  const QList<IssueSpan> &keyword_errors, const QList<IssueSpan> &name_errors);
 
 private:
     struct State;

@@ -143,6 +143,17 @@ private slots:
         QTest::newRow("a close built-in is offered too")
             << "try:\n    pass\nexcept ValueError as error:\n    print(error)\nprint(error)\n"
             << QStringList {"Line 5: 'error' is not defined. Did you mean 'KeyError'?"};
+        QTest::newRow("except as at module level: a star import in the handler is the module's")
+            << "try:\n    import fast\nexcept ImportError as problem:\n    print(problem)\n"
+               "    from slow import *\n__all__ = ['fast']\n"
+            << QStringList {"Line 5: 'slow.*' is imported but never used."};
+        QTest::newRow("except as at module level: __all__ in the handler is the module's")
+            << "try:\n    pass\nexcept ImportError as problem:\n    print(problem)\n"
+               "    __all__ = ['launch']\n"
+            << QStringList {"Line 5: 'launch' is not defined."};
+        QTest::newRow("del of a built-in the module never bound")
+            << "del print\nprint(1)\n"
+            << QStringList {"Line 1: 'print' is not defined."};
         QTest::newRow("except NameError: the name may be missing")
             << "try:\n    unicode\nexcept NameError:\n    unicode = str\n"
             << QStringList {};

@@ -21,6 +21,7 @@ editor's own that have a known cause), one JSON line per file, for the compariso
 """
 
 import ast
+import builtins
 import collections
 import io
 import json
@@ -79,6 +80,7 @@ def shown_name(node, alias):
     return alias.asname or alias.name
 
 
+BUILTIN_NAMES = frozenset(dir(builtins))
 TYPE_COMMENT = re.compile(r"^#\s*type:\s*(?!ignore\b)")
 WORD = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
@@ -109,6 +111,10 @@ class Tree:
         self.typing_strings = collections.defaultdict(set)
         self.bound_names = set()  # names loaded by the bounds and defaults of type parameters
         self.functions = []  # (first line, last line, names declared global or nonlocal)
+        self.deleted_builtins = {}  # built-in name -> lines of a module-level `del` of it
+        self.outside_returns = set()  # lines of `return` statements outside any function
+        self.annotated_reads = set()  # (line, name): `name: T = ...name...`
+        self.star_usages = []  # (line, name) pyflakes took for names of a star import
         try:
             for token in tokenize.tokenize(io.BytesIO(source).readline):
                 if token.type == tokenize.COMMENT and TYPE_COMMENT.match(token.string):
@@ -129,7 +135,27 @@ class Tree:
                     if isinstance(sub, (ast.Global, ast.Nonlocal)):
                         declared.update(sub.names)
                 self.functions.append((node.lineno, node.end_lineno, declared))
+        def outside_functions(node):
+            for child in ast.iter_child_nodes(node):
+                if isinstance(child, (ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda)):
+                    continue
+                if isinstance(child, ast.Return):
+                    self.outside_returns.update(range(child.lineno, child.end_lineno + 1))
+                if isinstance(child, ast.Delete) and node is tree or isinstance(node, ast.If):
+                    for target in getattr(child, "targets", ()):
+                        if (isinstance(target, ast.Name) and target.id in BUILTIN_NAMES
+                                and not target.id.startswith("__")):
+                            self.deleted_builtins.setdefault(target.id, []).append(
+                                child.lineno)
+                outside_functions(child)
+
+        outside_functions(tree)
         for node in ast.walk(tree):
+            if (isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name)
+                    and node.value is not None):
+                for sub in ast.walk(node.value):
+                    if isinstance(sub, ast.Name) and sub.id == node.target.id:
+                        self.annotated_reads.add((sub.lineno, sub.id))
             if isinstance(node, (ast.TypeVar, ast.ParamSpec, ast.TypeVarTuple)):
                 for field in ("bound", "default_value"):
                     sub = getattr(node, field, None)
@@ -203,6 +229,8 @@ def pyflakes_findings(source, path):
             found.append((line, UNUSED_IMPORT, name))
         elif isinstance(m, messages.UnusedVariable):
             found.append((m.lineno, UNUSED_VARIABLE, m.message_args[0]))
+        elif isinstance(m, messages.ImportStarUsage):
+            info.star_usages.append((m.lineno, m.message_args[0]))
     return found, info
 
 
@@ -224,6 +252,8 @@ def pyflakes_cause(finding, info, issues):
         return "pyflakes forgets a global declaration after `del`"
     if kind == UNUSED_VARIABLE and name in info.bound_names:
         return "pyflakes reads a type parameter's bound at once, not when first used"
+    if kind == UNDEFINED and any(l < line for l in info.deleted_builtins.get(name, ())):
+        return "pyflakes takes `del` of a built-in for the end of the built-in"
     return None
 
 
@@ -237,6 +267,15 @@ def editor_cause(finding, info):
                 "as a type (in a typing subscript or cast)")
     if kind == UNUSED_VARIABLE and any(n == name for n, _, _ in info.type_params):
         return "pyflakes takes a type parameter's use for the variable it shadows"
+    if kind == UNDEFINED and line in info.deleted_builtins.get(name, ()):
+        return "deleting a built-in the module never bound fails; pyflakes lets it pass"
+    if kind == UNDEFINED and line in info.outside_returns:
+        return "pyflakes skips the value of a `return` outside a function"
+    if kind == UNDEFINED and (line, name) in info.annotated_reads:
+        return "pyflakes binds an annotated assignment's target before it reads the value"
+    if kind == UNUSED_IMPORT and name.endswith(".*") and any(
+            info.is_type_param(n, l) for l, n in info.star_usages):
+        return "pyflakes takes a type parameter for a name of the star import"
     return None
 
 

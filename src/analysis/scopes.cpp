@@ -620,6 +620,10 @@ private:
         return from;
     }
 
+    // Whether code at `c` runs in the module itself (an exception handler has no scope of its
+    // own for anything but its name).
+    bool at_module_level(const Context &c) const { return real_scope(c.scope) < 0; }
+
     void bind(int name, BindingKind kind, Place place, const Context &c, bool walrus = false,
               int shown = -1, int full = -1, bool overload = false)
     {
@@ -1101,7 +1105,7 @@ private:
                 binding = BindingKind::Annotation;
             else if (kind == TargetKind::Plain || (nested && !literal_unpacking))
                 binding = BindingKind::Plain;
-            else if (!nested && c.scope < 0 && target->name == u"__all__"
+            else if (!nested && at_module_level(c) && target->name == u"__all__"
                      && (statement->kind == NodeKind::Assign
                          || statement->kind == NodeKind::AugAssign
                          || statement->kind == NodeKind::AnnAssign)) {
@@ -1443,7 +1447,7 @@ private:
         for (const Node *alias : node.field(fields::ImportFrom::Names)) {
             const Place at = place_of(*alias, c);
             if (future) {
-                if (alias->name == u"annotations" && c.scope < 0) {
+                if (alias->name == u"annotations" && at_module_level(c)) {
                     _postponed_now = true;
                     _facts.enables_postponed_annotations = true;
                 }
@@ -1453,7 +1457,7 @@ private:
             }
             if (alias->name == u"*") {
                 // Only a module may import everything; elsewhere it is no binding.
-                if (c.scope < 0) {
+                if (at_module_level(c)) {
                     const int name = intern(QString(module).append(QStringLiteral(".*")));
                     bind(name, BindingKind::StarImport, at, c, false, name, name);
                 }

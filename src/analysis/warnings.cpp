@@ -113,6 +113,11 @@ bool is_interpreter_builtin(QStringView name)
     return at != INTERPRETER_BUILTINS.end() && QStringView(*at) == name;
 }
 
+bool is_module_attribute(QStringView name)
+{
+    return name.startsWith(u"__") && name.endsWith(u"__") && is_interpreter_builtin(name);
+}
+
 struct WarningJoin::State
 {
     // Per name number, learnt once: 0 unknown, 1 a built-in, 2 not.
@@ -290,9 +295,11 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
                                event.flag);
                 break;
             case ModuleEvent::Kind::Delete:
+                // A built-in the module did not bind cannot be deleted from it; its own
+                // attributes (__file__, __doc__, ...) can.
                 if (s.current[size_t(event.name)] >= 0)
                     s.current[size_t(event.name)] = -1;
-                else if (!s.is_builtin(names, event.name))
+                else if (!is_module_attribute(names.name(event.name)))
                     found.push_back({WarningKind::UndefinedName, event.place.line + first_line,
                                      event.place.start, event.place.end, event.name, int(p),
                                      event.scope});

@@ -332,22 +332,27 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("findings");
+        // What pyflakes finds where an issue of the check marks the name: a warning or the issue.
+        QTest::addColumn<QStringList>("covered");
         const QDir source(qEnvironmentVariable("DUVO_SOURCE_DIR"));
         QFile recorded(source.filePath(SLICE_FINDINGS));
         QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
         while (!recorded.atEnd()) {
             const QJsonObject line = QJsonDocument::fromJson(recorded.readLine()).object();
-            QStringList findings;
-            for (const QJsonValue &finding : line.value("findings").toArray()) {
-                const QJsonArray parts = finding.toArray();
-                findings.append(QStringLiteral("%1 %2 %3")
-                                    .arg(parts[0].toInt())
-                                    .arg(parts[1].toString(), parts[2].toString()));
-            }
-            findings.sort();
+            const auto read = [&line](const char *member) {
+                QStringList findings;
+                for (const QJsonValue &finding : line.value(member).toArray()) {
+                    const QJsonArray parts = finding.toArray();
+                    findings.append(QStringLiteral("%1 %2 %3")
+                                        .arg(parts[0].toInt())
+                                        .arg(parts[1].toString(), parts[2].toString()));
+                }
+                findings.sort();
+                return findings;
+            };
             const QString file = line.value("file").toString();
-            QTest::newRow(qPrintable(file))
-                << source.filePath(QString(SLICE_FOLDER) + '/' + file) << findings;
+            QTest::newRow(qPrintable(file)) << source.filePath(QString(SLICE_FOLDER) + '/' + file)
+                                            << read("findings") << read("covered");
         }
     }
 

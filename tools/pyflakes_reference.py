@@ -16,8 +16,8 @@ undefined name in `__all__` on the line of its string.
 `compare` prints precision and recall per kind and every difference with its cause, and exits
 with 1 when a difference has no known cause. `record` writes, per file, the findings the
 comparison accepts from the editor (pyflakes' own, less those it has for a known cause, plus the
-editor's own that have a known cause), one JSON line per file, for the comparison in
-`make test`.
+editor's own that have a known cause) and apart from them those an issue of the editor marks
+instead ("covered"), one JSON line per file, for the comparison in `make test`.
 """
 
 import ast
@@ -39,6 +39,7 @@ UNDEFINED = "undefined name"
 UNUSED_IMPORT = "unused import"
 UNUSED_VARIABLE = "unused variable"
 KINDS = (UNDEFINED, UNUSED_IMPORT, UNUSED_VARIABLE)
+ISSUE_CAUSE = "an issue of the keyword or name pass marks the name already"
 
 WARNING_PATTERNS = (
     (re.compile(r"^Line \d+: '(.*)' is not defined\.( Did you mean '.*'\?)?$"), UNDEFINED),
@@ -239,7 +240,7 @@ def pyflakes_cause(finding, info, issues):
     of every keyword and name issue of the editor's check."""
     line, kind, name = finding
     if (line, name) in issues:
-        return "an issue of the keyword or name pass marks the name already"
+        return ISSUE_CAUSE
     if kind == UNDEFINED and info.is_type_param(name, line):
         return "pyflakes does not know type parameters (PEP 695)"
     if kind == UNDEFINED and info.in_type_comment(name, line):
@@ -409,11 +410,14 @@ def record(args):
     with open(output, "w", encoding="utf-8") as out:
         for path, common, theirs, ours, differences in comparisons(program, files):
             expected = collections.Counter(common)
+            covered = []
             for side, finding, cause in differences:
-                if (side == "editor only") == bool(cause):
+                if cause == ISSUE_CAUSE:
+                    covered.append(finding)
+                elif (side == "editor only") == bool(cause):
                     expected[finding] += 1
-            findings = sorted(expected.elements())
-            out.write(json.dumps({"file": path, "findings": findings}) + "\n")
+            out.write(json.dumps({"file": path, "findings": sorted(expected.elements()),
+                                  "covered": sorted(covered)}) + "\n")
     return 0
 
 

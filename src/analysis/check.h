@@ -10,8 +10,9 @@
 #include <optional>
 
 // The live check of a Python text: syntax errors, misspelt keywords at the start of a statement,
-// names close to a common built-in that the file defines nowhere, the problem messages and the
-// ranked completion list. Pure: the result depends on the text and the cursor's line only.
+// names close to a common built-in that the file defines nowhere, the problem messages, the
+// ranked completion list and the warnings. Pure: the result depends on the text, the cursor's
+// line and whether the text is a package's __init__.py only.
 
 namespace analysis {
 

@@ -416,6 +416,11 @@ public:
     {
         _facts.postponed_annotations = postponed_at_start;
         _line_starts.push_back(0);
+        if (!source.contains(u'\r')) {
+            for (qsizetype at = source.indexOf(u'\n'); at >= 0; at = source.indexOf(u'\n', at + 1))
+                _line_starts.push_back(at + 1);
+            return;
+        }
         for (qsizetype i = 0; i < source.size(); ++i) {
             const QChar c = source[i];
             if (c == u'\n' || (c == u'\r' && (i + 1 >= source.size() || source[i + 1] != u'\n')))
@@ -435,6 +440,7 @@ public:
             run_deferred(item);
         }
         report_unused_locals();
+        group_scope_names();
         return std::move(_facts);
     }
 
@@ -450,6 +456,7 @@ private:
         int shown = -1;
         int full = -1; // an import's dotted name
         bool aliased = false;
+        int scope = -1;
     };
 
     struct Scope
@@ -461,7 +468,6 @@ private:
         bool closed = false;
         std::vector<int> globals;
         std::vector<int> nonlocals;
-        std::vector<int> bindings; // every binding made here, in order
     };
 
     // Where the nodes of a parsed string annotation are shown: on the string.
@@ -589,7 +595,7 @@ private:
             while (visible >= 0 && _scopes[size_t(visible)].kind == ScopeKind::Class)
                 visible = _scopes[size_t(visible)].parent;
         }
-        _facts.scopes.push_back({visible, {}});
+        _facts.scope_parents.push_back(visible);
         return int(_scopes.size()) - 1;
     }
 
@@ -649,7 +655,7 @@ private:
         if (contains(s.nonlocals, name))
             return; // the enclosing function's, which it marked used
         const int existing = _bindings_of.find(target, name);
-        Binding binding {name, kind, false, overload, place, c.fork, shown, full, aliased};
+        Binding binding {name, kind, false, overload, place, c.fork, shown, full, aliased, target};
         if (existing >= 0) {
             const Binding &old = _bindings[size_t(existing)];
             if (redefines(binding, full, existing) && !old.used && !old.overload
@@ -662,8 +668,7 @@ private:
         _bindings.push_back(binding);
         const int index = int(_bindings.size()) - 1;
         _bindings_of.set(target, name, index);
-        s.bindings.push_back(index);
-        _facts.scopes[size_t(target)].names.push_back(name);
+        _scope_names.push_back({target, name});
     }
 
     // Whether an import binds its module under another name than the module's last part.
@@ -1603,7 +1608,6 @@ private:
             c.annotation = AnnotationState::None;
             bind_parameters(node.child(fields::FunctionDef::Args), c);
             visit_list(node.field(fields::FunctionDef::Body), c);
-            _functions.push_back(c.scope);
             return;
         }
         case Deferred::Kind::Lambda:
@@ -1611,7 +1615,6 @@ private:
             c.annotation = AnnotationState::None;
             bind_parameters(node.child(fields::Lambda::Args), c);
             visit(node.child(fields::Lambda::Body), c);
-            _functions.push_back(c.scope);
             return;
         case Deferred::Kind::Expression:
             visit(&node, c);
@@ -1659,23 +1662,37 @@ private:
         visit(body[0]->child(fields::Expr::Value), inner);
     }
 
+    void group_scope_names()
+    {
+        std::vector<int> &starts = _facts.scope_name_starts;
+        starts.assign(_scopes.size() + 1, 0);
+        for (const auto &[scope, name] : _scope_names)
+            ++starts[size_t(scope) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        std::vector<int> next(starts.begin(), starts.end() - 1);
+        _facts.scope_names.resize(_scope_names.size());
+        for (const auto &[scope, name] : _scope_names)
+            _facts.scope_names[size_t(next[size_t(scope)]++)] = name;
+    }
+
+    // The imports and variables of functions (lambdas too) that nothing read.
     void report_unused_locals()
     {
-        for (int s : _functions) {
-            const Scope &sc = scope(s);
-            for (int index : sc.bindings) {
-                const Binding &binding = _bindings[size_t(index)];
-                if (binding.used || _bindings_of.find(s, binding.name) != index)
-                    continue;
-                if (is_import(binding.kind)) {
-                    _facts.warnings.push_back(
-                        {WarningKind::UnusedImport, binding.place, binding.shown, -1});
-                } else if (binding.kind == BindingKind::Assignment && !sc.uses_locals
-                           && !contains(sc.globals, binding.name)
-                           && !is_always_used_local(_names.name(binding.name))) {
-                    _facts.warnings.push_back(
-                        {WarningKind::UnusedVariable, binding.place, binding.name, -1});
-                }
+        for (size_t index = 0; index < _bindings.size(); ++index) {
+            const Binding &binding = _bindings[index];
+            if (binding.used || scope(binding.scope).kind != ScopeKind::Function
+                || _bindings_of.find(binding.scope, binding.name) != int(index))
+                continue;
+            const Scope &sc = scope(binding.scope);
+            if (is_import(binding.kind)) {
+                _facts.warnings.push_back(
+                    {WarningKind::UnusedImport, binding.place, binding.shown, -1});
+            } else if (binding.kind == BindingKind::Assignment && !sc.uses_locals
+                       && !contains(sc.globals, binding.name)
+                       && !is_always_used_local(_names.name(binding.name))) {
+                _facts.warnings.push_back(
+                    {WarningKind::UnusedVariable, binding.place, binding.name, -1});
             }
         }
     }
@@ -1688,9 +1705,9 @@ private:
     ScopeFacts _facts;
     std::vector<Scope> _scopes;
     std::vector<Binding> _bindings;
+    std::vector<std::pair<int, int>> _scope_names; // (scope, name) of every binding
     BindingMap _bindings_of;
     std::vector<Deferred> _deferred;
-    std::vector<int> _functions; // function and lambda scopes, in the order they ran
     std::deque<python::ParseResult> _string_trees; // the trees of string annotations, kept
     std::deque<Placement> _placements;
     int _next_statement = 0;
@@ -1726,10 +1743,8 @@ void renumber_names(ScopeFacts &facts, const std::vector<int> &number)
         map(load.name);
     for (LocalWarning &warning : facts.warnings)
         map(warning.name);
-    for (ScopeNames &scope : facts.scopes) {
-        for (int &id : scope.names)
-            map(id);
-    }
+    for (int &id : facts.scope_names)
+        map(id);
     for (std::vector<ExportEntry> &entries : facts.exports) {
         for (ExportEntry &entry : entries)
             map(entry.name);

@@ -111,13 +111,6 @@ struct Fork
     int branch;
 };
 
-// A scope of the piece, for the names a "Did you mean" may offer.
-struct ScopeNames
-{
-    int parent; // the scope whose names a load here sees too, -1 for the module
-    std::vector<int> names;
-};
-
 struct ExportEntry
 {
     int name;
@@ -130,7 +123,12 @@ struct ScopeFacts
     std::vector<LateLoad> late_loads;
     std::vector<LocalWarning> warnings;
     std::vector<Fork> forks;
-    std::vector<ScopeNames> scopes;
+    // Per scope of the piece, the scope whose names a load there sees too (-1 for the module),
+    // and the names bound there, for the names a "Did you mean" may offer: those of scope s are
+    // scope_names[scope_name_starts[s]] up to scope_names[scope_name_starts[s + 1]].
+    std::vector<int> scope_parents;
+    std::vector<int> scope_names;
+    std::vector<int> scope_name_starts;
     std::vector<std::vector<ExportEntry>> exports;
     // Names some function or class declares `global` (or `nonlocal`, which a nested function
     // may bind for its enclosing one): they exist once the functions have run.

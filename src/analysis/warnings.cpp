@@ -407,11 +407,12 @@ Warnings WarningJoin::join(const std::vector<PlacedFacts> &pieces, const NameTab
         const QStringView word = names.name(f.name);
         QStringList candidates;
         if (f.piece >= 0) {
-            const std::vector<ScopeNames> &scopes = pieces[size_t(f.piece)].facts->scopes;
-            for (int sc = f.scope; sc >= 0; sc = scopes[size_t(sc)].parent) {
-                for (int id : scopes[size_t(sc)].names) {
-                    if (id != f.name)
-                        candidates.append(names.name(id).toString());
+            const ScopeFacts &facts = *pieces[size_t(f.piece)].facts;
+            for (int sc = f.scope; sc >= 0; sc = facts.scope_parents[size_t(sc)]) {
+                for (int i = facts.scope_name_starts[size_t(sc)];
+                     i < facts.scope_name_starts[size_t(sc) + 1]; ++i) {
+                    if (facts.scope_names[size_t(i)] != f.name)
+                        candidates.append(names.name(facts.scope_names[size_t(i)]).toString());
                 }
             }
         }

@@ -267,7 +267,8 @@ NameTable table_of_fixed_words()
 // Reads what the passes need from a chunk's tokens and tree, numbering its names in a table of
 // its own. Touches nothing shared, so chunks can be read on several threads at once; the tree is
 // walked on the thread that built it, while it is still in that processor's cache.
-void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
+// `postponed`: the best guess whether annotations are postponed there (see add_warnings).
+void read_chunk(Chunk &chunk, const std::vector<Token> &tokens, Postponement postponed = {})
 {
     chunk.line_breaks = chunks::count_line_breaks(chunk.source);
     chunk.local_names = std::make_unique<NameTable>(table_of_fixed_words());
@@ -365,7 +366,7 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
             chunk.defined.push_back(id);
         }
     }
-    chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, {});
+    chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
 }
 
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
@@ -424,6 +425,9 @@ struct Checker::State
 
     WarningJoin warning_join;
     bool in_package = false;
+    // Where the last check found the import that postpones annotations (the start of its
+    // chunk), -1 for nowhere: chunks read again after an edit are read with that postponement.
+    qsizetype postponing_chunk = -1;
 
     CheckResult result;
     bool ranked = false;
@@ -438,6 +442,10 @@ struct Checker::State
     void place_chunks();
     void combine();
     void add_warnings();
+    Postponement postponement_at(qsizetype pos) const
+    {
+        return {postponing_chunk >= 0 && postponing_chunk < pos, postponing_chunk >= 0};
+    }
     void locate_syntax_error();
     std::vector<LineAnchor> line_anchors() const;
     bool is_known(int id) const
@@ -644,7 +652,7 @@ void Checker::State::read(const QString &previous_text)
             while (!fits(index))
                 ++index;
         }
-        read_chunk(*chunk, tokenized.tokens);
+        read_chunk(*chunk, tokenized.tokens, postponement_at(pos));
         finish_chunk(*chunk);
         pos += chunk->source.size();
         fresh.push_back(std::move(chunk));
@@ -829,9 +837,13 @@ void Checker::State::add_warnings()
         if (Postponement {chunk.scopes.postponed_annotations, chunk.scopes.postponed_in_module}
             != postponed)
             chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
+        if (chunk.scopes.enables_postponed_annotations && !postponed.at_start)
+            postponing_chunk = starts[i];
         postponed.at_start = postponed.at_start || chunk.scopes.enables_postponed_annotations;
         placed.push_back({&chunk.scopes, first_lines[i]});
     }
+    if (!postponed.in_module)
+        postponing_chunk = -1;
     Warnings found = warning_join.join(placed, names, in_package, result.keyword_errors,
                                        result.name_errors);
     result.warnings = std::move(found.spans);

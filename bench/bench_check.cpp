@@ -1,7 +1,9 @@
 // The editor's live check on a large file: the whole check from scratch, the repeated checks of
 // one keystroke on an unchanged text, and one typed character in a real editor, beside the same
 // algorithm on CPython 3.13's tokenize, ast and difflib (tools/reference_check.py), measured in
-// the same run.
+// the same run. The warnings are part of every check: the figures stand beside those the check
+// had before it gave warnings, and beside pyflakes (Debian's python3-pyflakes on CPython 3.13)
+// checking the same file in the same run.
 //
 //   bench_check [FILE]      default: test/test_typing.py of the CPython 3.13 library
 
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTextCursor>
 
@@ -30,6 +33,35 @@ constexpr int RUNS = 30;
 constexpr int CACHED_RUNS = 2000;
 constexpr int REFERENCE_RUNS = 3;
 const char DEFAULT_FILE[] = "test/test_typing.py";
+
+// The check of DEFAULT_FILE before it gave warnings (commit 0b1d8cb): medians of 14 runs of this
+// benchmark built from that commit on the development machine (15 cores, shared with other
+// builds, so single runs spread by a factor of two). The warnings may cost at most half as much
+// again.
+const char BEFORE_WARNINGS[] = "0b1d8cb";
+constexpr double WHOLE_CHECK_BEFORE_MS = 13.0;
+constexpr double KEYSTROKE_BEFORE_MS = 2.9;
+constexpr double ALLOWED_GROWTH = 1.5;
+
+// Debian's python3-pyflakes, found by CPython 3.13 through PYTHONPATH.
+const char PYFLAKES_PATH[] = "/usr/lib/python3/dist-packages";
+// Checks the file with pyflakes' own API in one process, so the interpreter's start is not
+// counted, and prints the median of the runs.
+const char PYFLAKES_TIMING[] = R"py(
+import statistics, sys, time
+from pyflakes import api
+class Quiet:
+    def flake(self, message): pass
+    def syntaxError(self, *args): pass
+    def unexpectedError(self, *args): pass
+source = open(sys.argv[1], "rb").read()
+times = []
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    api.check(source, sys.argv[1], Quiet())
+    times.append((time.perf_counter() - start) * 1000)
+print("median_ms:", statistics.median(times))
+)py";
 
 double median_ms(int runs, const std::function<void()> &work)
 {
@@ -63,9 +95,15 @@ QString find_python313()
     return QString();
 }
 
-QString python_output(const QString &python, const QStringList &args)
+QString python_output(const QString &python, const QStringList &args,
+                      const QString &python_path = QString())
 {
     QProcess process;
+    if (!python_path.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PYTHONPATH", python_path);
+        process.setProcessEnvironment(environment);
+    }
     process.start(python, args);
     process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -101,6 +139,7 @@ int main(int argc, char **argv)
     std::printf("bench_check: %s (%lld lines, %lld characters)\n", qPrintable(path),
                 qlonglong(text.count('\n')), qlonglong(text.size()));
 
+    const int warnings = int(analysis::check_text(text, 1).warnings.size());
     const double tokenize = median_ms(RUNS, [&] { python::tokenize(text); });
     const double parse = median_ms(RUNS, [&] { python::parse(text); });
     const double whole = median_ms(RUNS, [&] { analysis::check_text(text, 1); });
@@ -216,6 +255,16 @@ int main(int argc, char **argv)
     std::printf("  editor: keystroke + title    %9.3f ms\n", keystroke);
     std::printf("  editor: title update only    %9.3f ms\n", title_update);
     std::printf("  editor: reading its text     %9.3f ms\n", read_text);
+    std::printf("  warnings of the file: %d\n", warnings);
+    if (path.endsWith(QLatin1String(DEFAULT_FILE))) {
+        std::printf("  beside the check before warnings (%s, recorded), target at most %.1fx:\n",
+                    BEFORE_WARNINGS, ALLOWED_GROWTH);
+        std::printf("    whole check, from scratch    %8.3f ms, before %7.3f ms (%.2fx)\n", whole,
+                    WHOLE_CHECK_BEFORE_MS, whole / WHOLE_CHECK_BEFORE_MS);
+        std::printf("    keystroke in the middle      %8.3f ms, before %7.3f ms (%.2fx)\n",
+                    incremental_mode[0], KEYSTROKE_BEFORE_MS,
+                    incremental_mode[0] / KEYSTROKE_BEFORE_MS);
+    }
 
     if (python.isEmpty()) {
         std::printf("  reference: CPython 3.13 not found\n");
@@ -232,5 +281,17 @@ int main(int argc, char **argv)
     const double reference = out.mid(at + 11).trimmed().toDouble();
     std::printf("  reference (CPython 3.13 tokenize + ast + difflib) %9.3f ms\n", reference);
     std::printf("  ratio reference / whole check  %.1fx\n", reference / whole);
+
+    const QString flakes = python_output(
+        python, {"-c", PYFLAKES_TIMING, path, QString::number(REFERENCE_RUNS)}, PYFLAKES_PATH);
+    const qsizetype flakes_at = flakes.lastIndexOf("median_ms: ");
+    if (flakes_at < 0) {
+        std::printf("  pyflakes: not found (Debian's python3-pyflakes)\n");
+        return 0;
+    }
+    const double pyflakes = flakes.mid(flakes_at + 11).trimmed().toDouble();
+    std::printf("  pyflakes (CPython 3.13, one process)             %9.3f ms\n", pyflakes);
+    std::printf("  ratio pyflakes / whole check   %.1fx, / keystroke in the middle %.0fx\n",
+                pyflakes / whole, pyflakes / incremental_mode[0]);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The live check against a second implementation of the same rules written on CPython's own
 // tokenize, ast and difflib (tools/reference_check.py), over every file of the interpreter's
-// library that CPython parses. Both print one JSON line per file; the lines must be equal.
+// library that CPython parses. Both print one JSON line per file; the lines must be equal up to
+// the warnings, which only duvo-check writes (tests/warnings_corpus.cpp compares them).
 
 #include <QDir>
 #include <QDirIterator>
@@ -90,6 +91,14 @@ QStringList run_parallel(const QString &program, const QStringList &args,
     return lines;
 }
 
+// A duvo-check line without its last member, the warnings, which the reference does not write.
+QString without_warnings(const QString &line)
+{
+    static const QString member = QStringLiteral(", \"warnings\": [");
+    const qsizetype at = line.lastIndexOf(member);
+    return at < 0 ? line : line.left(at) + u'}';
+}
+
 // The "file" member of a report line; both writers put it first.
 QString file_of(const QString &line)
 {
@@ -158,7 +167,8 @@ private slots:
         QCOMPARE(actual.size(), parsable_paths.size());
 
         QStringList differences;
-        for (const QString &line : actual) {
+        for (const QString &full_line : actual) {
+            const QString line = without_warnings(full_line);
             const QString want = expected_by_file.value(file_of(line));
             if (line != want)
                 differences.append(

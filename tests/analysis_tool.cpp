@@ -14,6 +14,12 @@
 
 namespace {
 
+// A line of a file without warnings: the expected lines below end where the warnings begin.
+QString without_warnings(const QString &line)
+{
+    return line.chopped(1) + QStringLiteral(", \"warnings\": []}");
+}
+
 QString json_list(const QStringList &words)
 {
     QStringList quoted;
@@ -105,7 +111,36 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, line);
         write("f.py", bytes);
-        QCOMPARE(run_tool({"f.py"}), QStringList {line});
+        QCOMPARE(run_tool({"f.py"}), QStringList {without_warnings(line)});
+    }
+
+    void warnings_end_the_line_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("warnings");
+        QTest::newRow("an undefined name, an unused import")
+            << "f.py" << QByteArray("import os\ntotal = 0\nprint(totl)\n")
+            << "\"warnings\": [[1, 7, 9, \"Line 1: 'os' is imported but never used.\"], "
+               "[3, 6, 10, \"Line 3: 'totl' is not defined. Did you mean 'total'?\"]]}";
+        QTest::newRow("non-ASCII in a message")
+            << "f.py" << QByteArray("print(\xc3\xa9t\xc3\xa9)\n")
+            << "\"warnings\": [[1, 6, 9, \"Line 1: '\\u00e9t\\u00e9' is not defined.\"]]}";
+        QTest::newRow("a package's __init__.py has __path__")
+            << "__init__.py" << QByteArray("print(__path__)\n") << "\"warnings\": []}";
+        QTest::newRow("any other file has not")
+            << "init.py" << QByteArray("print(__path__)\n")
+            << "\"warnings\": [[1, 6, 14, \"Line 1: '__path__' is not defined.\"]]}";
+    }
+    void warnings_end_the_line()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, warnings);
+        write(name, bytes);
+        const QStringList lines = run_tool({name});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].endsWith(", " + warnings), qPrintable(lines[0]));
     }
 
     // A recorded slice of the comparison with the reference that `make corpus` runs over the
@@ -132,8 +167,12 @@ private slots:
         const QStringList actual
             = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(actual.size(), expected.size());
-        for (qsizetype i = 0; i < actual.size(); ++i)
-            QCOMPARE(actual[i], expected[i]);
+        // The reference writes no warnings (the pyflakes comparison holds those).
+        const QString warnings_member = QStringLiteral(", \"warnings\": [");
+        for (qsizetype i = 0; i < actual.size(); ++i) {
+            const qsizetype cut = actual[i].lastIndexOf(warnings_member);
+            QCOMPARE(cut < 0 ? actual[i] : actual[i].left(cut) + QLatin1Char('}'), expected[i]);
+        }
     }
 
     void unreadable_files_report_an_error_and_the_rest_go_on()

@@ -55,6 +55,11 @@ QString difference(const analysis::CheckResult &a, const analysis::CheckResult &
         return "messages " + a.messages.join(" | ") + " / " + b.messages.join(" | ");
     if (a.suggestions != b.suggestions)
         return QStringLiteral("suggestions");
+    if (a.warnings != b.warnings)
+        return "warnings " + spans(a.warnings) + " / " + spans(b.warnings);
+    if (a.warning_messages != b.warning_messages)
+        return "warning messages " + a.warning_messages.join(" | ") + " / "
+            + b.warning_messages.join(" | ");
     return QString();
 }
 

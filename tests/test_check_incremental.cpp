@@ -68,6 +68,13 @@ const QStringList TYPED_LINES = {
     "x: lenn = 1",
     "global lenn",
     "# -*- coding: uft-8 -*-",
+    "import os",
+    "from __future__ import annotations",
+    "from m import *",
+    "__all__ = ['x', 'missing']",
+    "    global total",
+    "def h(a: 'Later') -> None:",
+    "del x",
 };
 
 // Characters that are line breaks, white space or nothing at all to some readers and not to
@@ -344,6 +351,10 @@ QString differences(const CheckResult &incremental, const CheckResult &whole)
                    .arg(whole.parsed);
     }
     out += list_difference(QStringLiteral("messages"), incremental.messages, whole.messages);
+    out += list_difference(QStringLiteral("warnings"), span_texts(incremental.warnings),
+                           span_texts(whole.warnings));
+    out += list_difference(QStringLiteral("warning_messages"), incremental.warning_messages,
+                           whole.warning_messages);
     if (incremental.suggestions.has_value() != whole.suggestions.has_value()) {
         out += QStringLiteral("suggestions: incremental %1, whole %2\n")
                    .arg(incremental.suggestions ? "present" : "absent",
@@ -980,6 +991,9 @@ private slots:
             << QStringList {"suggestions differ"};
         QTest::newRow("suggestions of another cursor line")
             << program << 5 << program << 2 << QStringList {"suggestions differ"};
+        QTest::newRow("warning span and message")
+            << program << 5 << QString(program).replace("print(x)", "print(y)") << 5
+            << QStringList {"warnings differ", "warning_messages differ"};
     }
 
     void comparison_sees_differences()

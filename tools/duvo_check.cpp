@@ -2,11 +2,13 @@
 // editor computes it right after opening the file (cursor on line 1):
 //
 //   {"file": ..., "syntax": [[line, start, end-or-null], ...], "keyword": [[line, start, end]],
-//    "name": [...], "messages": [...], "suggestions": [...]}
+//    "name": [...], "messages": [...], "suggestions": [...],
+//    "warnings": [[line, start, end, message], ...]}
 //
-// A file that cannot be read gives {"file": ..., "error": ...}. The JSON is written the way
-// Python's json.dumps writes it (", " and ": ", non-ASCII as \u escapes), so the output compares
-// byte for byte with tools/reference_check.py.
+// A file named __init__.py is checked as a package's. A file that cannot be read gives
+// {"file": ..., "error": ...}. The JSON is written the way Python's json.dumps writes it (", " and
+// ": ", non-ASCII as \u escapes), so up to "warnings" the output compares byte for byte with
+// tools/reference_check.py.
 //
 // --time N runs the whole check N times over all files (each run checks every file once from
 // scratch) and ends with "median_ms: X", the median time of one run. --cursor-line N ranks the
@@ -18,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +31,12 @@ namespace {
 
 constexpr int CURSOR_LINE_AFTER_OPENING = 1;
 const char USAGE[] = "usage: duvo-check [--time N] [--cursor-line N] FILE...\n";
+const char PACKAGE_FILE[] = "__init__.py";
+
+bool is_package(const QString &path)
+{
+    return QFileInfo(path).fileName() == QLatin1String(PACKAGE_FILE);
+}
 
 // The file as the editor holds it once opened: read as the window reads it, with the lines the
 // editor's document makes of it.
@@ -119,7 +128,18 @@ QByteArray report(const QString &path, const analysis::CheckResult &result)
     // A freshly opened editor shows no suggestions until a check parses.
     out.append(", \"suggestions\": ");
     append_strings(out, result.suggestions.value_or(QStringList()));
-    out.append("}\n");
+    out.append(", \"warnings\": [");
+    for (qsizetype i = 0; i < result.warnings.size(); ++i) {
+        const IssueSpan &span = result.warnings[i];
+        if (i > 0)
+            out.append(", ");
+        out.append('[').append(QByteArray::number(span.line)).append(", ");
+        out.append(QByteArray::number(span.start)).append(", ");
+        out.append(QByteArray::number(span.end.value_or(span.start))).append(", ");
+        append_json_string(out, result.warning_messages.value(i));
+        out.append(']');
+    }
+    out.append("]}\n");
     return out;
 }
 
@@ -158,15 +178,16 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::vector<QString> texts;
+    std::vector<std::pair<QString, bool>> texts; // with whether each is a package's
     for (const QString &path : std::as_const(args)) {
         QString error;
         const std::optional<QString> text = read_source(path, &error);
-        const QByteArray line = text ? report(path, analysis::check_text(*text, cursor_line))
-                                     : error_report(path, error);
+        const QByteArray line = text
+            ? report(path, analysis::check_text(*text, cursor_line, is_package(path)))
+            : error_report(path, error);
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         if (text)
-            texts.push_back(*text);
+            texts.push_back({*text, is_package(path)});
     }
 
     if (runs > 0) {
@@ -174,8 +195,8 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            for (const QString &text : texts)
-                analysis::check_text(text, cursor_line);
+            for (const auto &[text, package] : texts)
+                analysis::check_text(text, cursor_line, package);
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         std::sort(times.begin(), times.end());

@@ -7,6 +7,7 @@ DEBIAN_PACKAGES=(
     g++ make cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     python3 git bash fonts-dejavu-core fonts-symbola
+    python3-pyflakes
 )
 
 missing_commands() {

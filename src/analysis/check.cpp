@@ -4,7 +4,9 @@
 #include "analysis/messages.h"
 #include "analysis/name_table.h"
 #include "analysis/names.h"
+#include "analysis/scopes.h"
 #include "analysis/suggestions.h"
+#include "analysis/warnings.h"
 #include "analysis/word_lists.h"
 #include "python/closest_match.h"
 #include "python/interpreter_names.h"
@@ -316,6 +318,7 @@ struct Chunk
     bool star_import = false; // "from m import *": which names exist cannot be known
     bool future_annotations = false; // "from __future__ import annotations"
     std::vector<TreeName> tree_names; // in visiting order
+    ScopeFacts scopes;
 };
 
 // Whether `print` or `exec` is followed by something the parser's mistake rules read as the
@@ -394,7 +397,8 @@ NameTable table_of_fixed_words()
 // Reads what the passes need from a chunk's tokens and tree, numbering its names in a table of
 // its own. Touches nothing shared, so chunks can be read on several threads at once; the tree is
 // walked on the thread that built it, while it is still in that processor's cache.
-void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
+// `postponed`: the best guess whether annotations are postponed there (see add_warnings).
+void read_chunk(Chunk &chunk, const std::vector<Token> &tokens, Postponement postponed = {})
 {
     chunk.line_breaks = chunks::count_line_breaks(chunk.source);
     chunk.local_names = std::make_unique<NameTable>(table_of_fixed_words());
@@ -537,6 +541,7 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens)
         for (QStringView other : other_bound_names(*node, single))
             bind(other, false);
     }
+    chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
 
     // A name the interpreter does not evaluate is never judged; one in an annotation waits for
     // whether the file imports annotations from __future__.
@@ -611,6 +616,12 @@ struct Checker::State
     int star_import_chunks = 0;
     int future_annotation_chunks = 0;
 
+    WarningJoin warning_join;
+    bool in_package = false;
+    // Where the last check found the import that postpones annotations (the start of its
+    // chunk), -1 for nowhere: chunks read again after an edit are read with that postponement.
+    qsizetype postponing_chunk = -1;
+
     CheckResult result;
     bool ranked = false;
     const Node *ranked_scope = nullptr;
@@ -623,6 +634,11 @@ struct Checker::State
     void count(const Chunk &chunk, int sign);
     void place_chunks();
     void combine();
+    void add_warnings();
+    Postponement postponement_at(qsizetype pos) const
+    {
+        return {postponing_chunk >= 0 && postponing_chunk < pos, postponing_chunk >= 0};
+    }
     void locate_syntax_error();
     std::vector<LineAnchor> line_anchors() const;
     bool is_known(int id) const
@@ -650,6 +666,7 @@ void Checker::State::reset_names()
     assigning_chunks.clear();
     star_import_chunks = 0;
     future_annotation_chunks = 0;
+    warning_join.clear();
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges its
@@ -672,6 +689,7 @@ void Checker::State::finish_chunk(Chunk &chunk)
         id = number[size_t(id)];
     for (TreeName &name : chunk.tree_names)
         name.id = number[size_t(name.id)];
+    renumber_names(chunk.scopes, number);
     std::vector<NameCandidate> close;
     for (NameCandidate start : chunk.statement_starts) {
         start.id = number[size_t(start.id)];
@@ -847,7 +865,7 @@ void Checker::State::read(const QString &previous_text)
             while (!fits(index))
                 ++index;
         }
-        read_chunk(*chunk, tokenized.tokens);
+        read_chunk(*chunk, tokenized.tokens, postponement_at(pos));
         finish_chunk(*chunk);
         pos += chunk->source.size();
         fresh.push_back(std::move(chunk));
@@ -996,6 +1014,8 @@ void Checker::State::combine()
     if (star_import_chunks > 0) {
         result.messages = error_messages(result.syntax_errors, result.keyword_errors,
                                          result.name_errors, text, line_anchors());
+        // The warnings know the star import's own rules (no undefined names from it on).
+        add_warnings();
         return;
     }
     const bool annotations_evaluated = future_annotation_chunks == 0;
@@ -1032,6 +1052,34 @@ void Checker::State::combine()
 
     result.messages = error_messages(result.syntax_errors, result.keyword_errors,
                                      result.name_errors, text, line_anchors());
+    add_warnings();
+}
+
+// The warnings come from the scopes each chunk read alone, joined over the module.
+void Checker::State::add_warnings()
+{
+    Postponement postponed;
+    for (const auto &chunk : chunks)
+        postponed.in_module = postponed.in_module || chunk->scopes.enables_postponed_annotations;
+    std::vector<PlacedFacts> placed;
+    placed.reserve(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        Chunk &chunk = *chunks[i];
+        // A chunk read before it was known that annotations are postponed is read again.
+        if (Postponement {chunk.scopes.postponed_annotations, chunk.scopes.postponed_in_module}
+            != postponed)
+            chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
+        if (chunk.scopes.enables_postponed_annotations && !postponed.at_start)
+            postponing_chunk = starts[i];
+        postponed.at_start = postponed.at_start || chunk.scopes.enables_postponed_annotations;
+        placed.push_back({&chunk.scopes, first_lines[i]});
+    }
+    if (!postponed.in_module)
+        postponing_chunk = -1;
+    Warnings found = warning_join.join(placed, names, in_package, result.keyword_errors,
+                                       result.name_errors);
+    result.warnings = std::move(found.spans);
+    result.warning_messages = std::move(found.messages);
 }
 
 std::vector<LineAnchor> Checker::State::line_anchors() const
@@ -1137,9 +1185,20 @@ const CheckResult &Checker::last_result() const
     return _state->result;
 }
 
-CheckResult check_text(const QString &text, int cursor_line)
+void Checker::set_in_package(bool in_package)
+{
+    State &s = *_state;
+    if (s.in_package == in_package)
+        return;
+    s.in_package = in_package;
+    if (s.has_text)
+        s.combine();
+}
+
+CheckResult check_text(const QString &text, int cursor_line, bool in_package)
 {
     Checker checker;
+    checker.set_in_package(in_package);
     return checker.check(text, cursor_line);
 }
 

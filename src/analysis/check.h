@@ -12,8 +12,9 @@
 // The live check of a Python text: syntax errors (what the interpreter refuses when it runs the
 // file, its coding declaration included), misspelt keywords at the start of a statement where no
 // name could stand, names close to a common built-in that the file binds nowhere and that would
-// fail when their line runs, the problem messages and the ranked completion list. Pure: the
-// result depends on the text and the cursor's line only.
+// fail when their line runs, the problem messages, the ranked completion list and the warnings.
+// Pure: the result depends on the text, the cursor's line and whether the text is a package's
+// __init__.py only.
 
 namespace analysis {
 
@@ -33,6 +34,11 @@ struct CheckResult
     std::optional<QStringList> suggestions;
     // One message per span, as the problem list shows them, whether the text parsed or not.
     QStringList messages;
+    // Warnings: code that runs but is probably wrong (a name no scope defines, an import or a
+    // variable never used, ...). Spans as name spans; one message each, in the same order. Only a
+    // text that parsed has them, and they never count in total().
+    QList<IssueSpan> warnings;
+    QStringList warning_messages;
 
     // The issue total, syntax spans included: always the number of messages.
     int total() const
@@ -42,7 +48,8 @@ struct CheckResult
 };
 
 // Runs the whole check. `cursor_line` (1-based) picks the definition whose names rank first.
-CheckResult check_text(const QString &text, int cursor_line);
+// `in_package`: the text is a package's __init__.py (see Checker::set_in_package).
+CheckResult check_text(const QString &text, int cursor_line, bool in_package = false);
 
 // How a Checker reads a changed text.
 enum class CheckMode {
@@ -70,6 +77,9 @@ public:
     const CheckResult &check_again(int cursor_line);
     // The result of the last call (an empty result before the first).
     const CheckResult &last_result() const;
+    // Whether the text is a package's __init__.py, which has `__path__` and may name its
+    // submodules in `__all__`. False at first.
+    void set_in_package(bool in_package);
 
 private:
     struct State;

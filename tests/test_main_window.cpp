@@ -259,7 +259,7 @@ private slots:
         window.open_text(QString("/work/demo/app.py"), QString(), false);
         QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);
         window.current_editor()->setFocus();
-        QTest::keyClicks(window.current_editor(), "x");
+        QTest::keyClicks(window.current_editor(), "x = 1");
         QCOMPARE(window.windowTitle(), "*app.py" + EM_DASH_SUFFIX);
         window.current_editor()->document()->setModified(false);
         QCOMPARE(window.windowTitle(), "app.py" + EM_DASH_SUFFIX);

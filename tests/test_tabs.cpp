@@ -300,6 +300,40 @@ private slots:
         QCOMPARE(desk.window->current_editor()->exact_text(), QString("x = 1\n"));
     }
 
+    // Warnings count after the issues everywhere the counts show, and never in Run File's report.
+    void warnings_are_counted_after_the_issues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("none") << "x = 1\nprint(x)\n" << "";
+        QTest::newRow("issues only") << "pritn(1)\n" << "1";
+        QTest::newRow("warnings only") << "import os\nprint(totl)\n" << "2\u26a0";
+        QTest::newRow("both") << "import os\npritn(1)\n" << "1 \u00b7 1\u26a0";
+    }
+    void warnings_are_counted_after_the_issues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, counts);
+        Desk desk;
+        write_bytes(desk.a, text.toUtf8());
+        desk.window->open_file(desk.a);
+        const QString shown = counts.isEmpty() ? QString() : "    " + counts;
+        QCOMPARE(desk.window->windowTitle(), "a.py" + shown + TITLE_SUFFIX);
+        QCOMPARE(desk.tabs()->error_badge()->text(), counts);
+        QCOMPARE(desk.tabs()->tab_bar()->tabText(0),
+                 counts.isEmpty() ? QString("a.py") : "a.py  " + counts);
+
+        // Amber wavy underlines, one per warning, beside the red ones of the issues.
+        CodeEditor *editor = desk.window->current_editor();
+        const auto warned = editor->selections(CodeEditor::SelectionKind::Warnings);
+        QCOMPARE(warned.size(), desk.session_of(desk.a)->warning_count());
+        for (const QTextEdit::ExtraSelection &selection : warned) {
+            QCOMPARE(selection.format.underlineColor(), QColor("#e5c07b"));
+            QCOMPARE(selection.format.underlineStyle(), QTextCharFormat::WaveUnderline);
+            QVERIFY(selection.cursor.hasSelection());
+        }
+    }
+
     void the_window_comes_back_where_it_was_when_it_fits()
     {
         TempHome home;

@@ -15,6 +15,9 @@
 namespace {
 
 const QString UNTITLED = QStringLiteral("Untitled");
+const QString WARNING_MARK = QStringLiteral("\u26a0");
+const QString COUNTS_SEPARATOR = QStringLiteral(" \u00b7 ");
+const QString PACKAGE_FILE = QStringLiteral("__init__.py");
 const QString UNSAVED_CHANGES_QUESTION
     = QStringLiteral("This file has unsaved changes. Save before continuing?");
 const QString OPEN_FAILED = QStringLiteral("Could not open file:\n%1\n\n%2");
@@ -142,6 +145,23 @@ int DocumentSession::issue_count() const
     return int(_checker.last_result().messages.size());
 }
 
+int DocumentSession::warning_count() const
+{
+    return int(_checker.last_result().warning_messages.size());
+}
+
+QString DocumentSession::count_text() const
+{
+    if (!_path)
+        return QString();
+    const int issues = issue_count();
+    const int warnings = warning_count();
+    const QString warned = QString::number(warnings) + WARNING_MARK;
+    if (warnings == 0)
+        return issues > 0 ? QString::number(issues) : QString();
+    return issues > 0 ? QString::number(issues) + COUNTS_SEPARATOR + warned : warned;
+}
+
 bool DocumentSession::load(const QString &path, QWidget *dialog_parent)
 {
     QString error;
@@ -153,6 +173,8 @@ bool DocumentSession::load(const QString &path, QWidget *dialog_parent)
     }
     // The path first: the check of the new text belongs to this file.
     _path = path;
+    _in_package = QFileInfo(path).fileName() == PACKAGE_FILE;
+    _checker.set_in_package(_in_package);
     _gone = false;
     _disk_changed = false;
     set_exact_text(*text);
@@ -166,6 +188,8 @@ void DocumentSession::adopt_text(const std::optional<QString> &path, const QStri
                                  bool modified)
 {
     _path = path;
+    _in_package = _path && QFileInfo(*_path).fileName() == PACKAGE_FILE;
+    _checker.set_in_package(_in_package);
     _gone = false;
     _disk_changed = false;
     set_exact_text(text);
@@ -202,6 +226,7 @@ bool DocumentSession::save_as(QWidget *dialog_parent, const QString &start_folde
         _watcher->removePath(*_path);
     _path = path;
     _disk_changed = false;
+    _follow_path();
     emit state_changed();
     return _write(dialog_parent);
 }
@@ -272,6 +297,7 @@ void DocumentSession::set_path(const QString &path)
     _gone = !QFileInfo(path).isFile();
     _remember_disk_stamp();
     _watch();
+    _follow_path();
     emit state_changed();
 }
 
@@ -318,6 +344,19 @@ void DocumentSession::_drop_snapshots()
     // Older snapshots of the same file, from an earlier run, hold older text than this save.
     if (_path)
         remove_recovery_for_path(*_path);
+}
+
+void DocumentSession::_follow_path()
+{
+    // A package's __init__.py has __path__ and may list its submodules in __all__.
+    const bool in_package = _path && QFileInfo(*_path).fileName() == PACKAGE_FILE;
+    if (in_package != _in_package) {
+        _in_package = in_package;
+        _checker.set_in_package(in_package);
+        // The same text, checked again for what it now is.
+        ++_text_changes;
+        check();
+    }
 }
 
 void DocumentSession::_watch()

@@ -59,6 +59,11 @@ public:
     const analysis::CheckResult &check_result() const;
     // The issue count every indicator shows: one per message.
     int issue_count() const;
+    // Warnings never make Run File refuse; the indicators show them after the issues.
+    int warning_count() const;
+    // The counts as the tab, the header badge and the title show them: "2", "2 · 3⚠", "3⚠", or
+    // nothing. A text without a file shows none.
+    QString count_text() const;
 
     // Reads the file into the document; on failure says so in a critical box and keeps the text.
     bool load(const QString &path, QWidget *dialog_parent);
@@ -99,6 +104,7 @@ signals:
 
 private:
     void _on_contents_change();
+    void _follow_path();
     void _watch();
     void _remember_disk_stamp();
     void _on_file_changed();
@@ -115,6 +121,7 @@ private:
     int _last_published_total = -1;
     bool _replacing_text = false;
     bool _gone = false;
+    bool _in_package = false;
     bool _disk_changed = false;
     void _drop_snapshots();
 

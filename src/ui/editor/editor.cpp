@@ -24,6 +24,7 @@ const int GUTTER_NUMBER_GAP = 6;
 const QColor GUTTER_BACKGROUND("#1e1e1e");
 const QColor GUTTER_NUMBER_COLOUR("#858585");
 const QColor ISSUE_COLOUR("#f44747");
+const QColor WARNING_COLOUR("#e5c07b");
 const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
 
 bool is_blank(QStringView text)
@@ -107,6 +108,7 @@ CodeEditor::CodeEditor(DocumentSession *session)
     _syntax_errors = known.syntax_errors;
     _keyword_errors = known.keyword_errors;
     _name_errors = known.name_errors;
+    _warnings = known.warnings;
     if (known.suggestions)
         _completion_model->setStringList(*known.suggestions);
     const QScopedValueRollback<bool> settled(_settled, true);
@@ -328,6 +330,25 @@ void CodeEditor::_underline_issues()
         }
     }
     _selections[size_t(SelectionKind::Issues)] = selections;
+
+    QList<QTextEdit::ExtraSelection> warned;
+    QTextCharFormat amber;
+    amber.setUnderlineColor(WARNING_COLOUR);
+    amber.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    for (const IssueSpan &span : std::as_const(_warnings)) {
+        const QTextBlock block = doc->findBlockByNumber(span.line - 1);
+        if (!block.isValid())
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.format = amber;
+        selection.cursor = QTextCursor(doc);
+        selection.cursor.setPosition(std::clamp(block.position() + span.start, 0, last_position));
+        selection.cursor.setPosition(
+            std::clamp(block.position() + span.end.value_or(span.start), 0, last_position),
+            QTextCursor::KeepAnchor);
+        warned.append(selection);
+    }
+    _selections[size_t(SelectionKind::Warnings)] = warned;
     _apply_selections();
 }
 

@@ -38,7 +38,7 @@ public:
 
     // The extra selections are kept per kind and merged in one place, so no feature clears
     // another's; the current line comes first, then the kinds in this order.
-    enum class SelectionKind { CurrentLine, Issues, SearchMatches, Count };
+    enum class SelectionKind { CurrentLine, Warnings, Issues, SearchMatches, Count };
     void set_selections(SelectionKind kind, const QList<QTextEdit::ExtraSelection> &selections);
     const QList<QTextEdit::ExtraSelection> &selections(SelectionKind kind) const;
 
@@ -79,6 +79,8 @@ public:
     QList<IssueSpan> _syntax_errors;
     QList<IssueSpan> _keyword_errors;
     QList<IssueSpan> _name_errors;
+    // Spans as name spans: code that runs but is probably wrong; underlined in amber.
+    QList<IssueSpan> _warnings;
     // The issue total announced last; -1 so the first check that gets past the parse announces.
     int _last_diag_count = -1;
 

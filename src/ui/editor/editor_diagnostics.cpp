@@ -40,10 +40,12 @@ void CodeEditor::_check_errors()
 void CodeEditor::show_check_result(const analysis::CheckResult &result)
 {
     const bool same_spans = _syntax_errors == result.syntax_errors
-        && _keyword_errors == result.keyword_errors && _name_errors == result.name_errors;
+        && _keyword_errors == result.keyword_errors && _name_errors == result.name_errors
+        && _warnings == result.warnings;
     _syntax_errors = result.syntax_errors;
     _keyword_errors = result.keyword_errors;
     _name_errors = result.name_errors;
+    _warnings = result.warnings;
     if (!same_spans)
         _underline_issues();
     // A text that does not parse keeps the suggestions and the announced total it had.

@@ -232,9 +232,9 @@ QString DocumentTabs::tab_text(const DocumentSession *session)
     if (session->is_gone())
         text += GONE_SUFFIX;
     // An untitled text shows no count, as in the title.
-    const int issues = session->path() ? session->issue_count() : 0;
-    if (issues > 0)
-        text += COUNT_GAP + QString::number(issues);
+    const QString counts = session->count_text();
+    if (!counts.isEmpty())
+        text += COUNT_GAP + counts;
     return text;
 }
 
@@ -266,9 +266,8 @@ void DocumentTabs::_refresh(DocumentSession *session)
 void DocumentTabs::_refresh_header()
 {
     const DocumentSession *current = current_session();
-    const int issues = current && current->path() ? current->issue_count() : 0;
     _file_label->setText(current ? current->display_name() : UNTITLED);
-    _error_badge->setText(issues > 0 ? QString::number(issues) : QString());
+    _error_badge->setText(current ? current->count_text() : QString());
 }
 
 void DocumentTabs::_refresh_disk_bar()

@@ -273,12 +273,12 @@ void MainWindow::_update_title()
     const DocumentSession *session = current_session();
     const QString name = session ? session->display_name() : UNTITLED;
     const QString star = session && session->is_modified() ? QStringLiteral("*") : QString();
-    // An untitled text shows no count; the count is that of the check just published.
-    const int count = session && session->path() ? session->issue_count() : 0;
+    // An untitled text shows no count; the counts are those of the check just published.
+    const QString counts = session ? session->count_text() : QString();
 
     QString title = star + name;
-    if (count > 0)
-        title += ISSUE_COUNT_GAP + QString::number(count);
+    if (!counts.isEmpty())
+        title += ISSUE_COUNT_GAP + counts;
     setWindowTitle(title + TITLE_SEPARATOR + APP_NAME);
 }
 

@@ -1,6 +1,7 @@
 #include "app/document_session.h"
 
 #include "app/dialogs.h"
+#include "app/document_breakpoints.h"
 #include "app/kept_breaks.h"
 #include "core/file_manager.h"
 
@@ -39,6 +40,9 @@ DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
             &DocumentSession::_on_contents_change);
     connect(_document, &QTextDocument::modificationChanged, this,
             &DocumentSession::state_changed);
+    _breakpoints = new DocumentBreakpoints(_document, this);
+    connect(_breakpoints, &DocumentBreakpoints::changed, this,
+            &DocumentSession::breakpoints_changed);
 
     _watcher = new QFileSystemWatcher(this);
     connect(_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentSession::_on_file_changed);
@@ -85,9 +89,11 @@ void DocumentSession::set_exact_text(const QString &text)
 {
     {
         const QScopedValueRollback<bool> replacing(_replacing_text, true);
-        _document->setPlainText(text);
-        // Before the check: the text it reads must hold the kept characters, not line breaks.
-        KeptBreaks::remember(_document, text);
+        _breakpoints->keep_through_replacement([&] {
+            _document->setPlainText(text);
+            // Before the check: the text it reads must hold the kept characters, not line breaks.
+            KeptBreaks::remember(_document, text);
+        });
     }
     _document->setModified(false);
     check();
@@ -318,6 +324,26 @@ void DocumentSession::_drop_snapshots()
     // Older snapshots of the same file, from an earlier run, hold older text than this save.
     if (_path)
         remove_recovery_for_path(*_path);
+}
+
+QList<int> DocumentSession::breakpoint_lines() const
+{
+    return _breakpoints->lines();
+}
+
+bool DocumentSession::has_breakpoint(int line) const
+{
+    return _breakpoints->contains(line);
+}
+
+void DocumentSession::toggle_breakpoint(int line)
+{
+    _breakpoints->toggle(line);
+}
+
+void DocumentSession::set_breakpoint_lines(const QList<int> &lines)
+{
+    _breakpoints->set_lines(lines);
 }
 
 void DocumentSession::_watch()

@@ -90,6 +90,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     _build_widgets();
     _build_layout();
     _build_menus();
+    _build_debugger();
 
     _autosave_timer = new QTimer(this);
     _autosave_timer->setInterval(AUTOSAVE_INTERVAL_MS);

@@ -295,6 +295,7 @@ void MainWindow::_load_recent_project()
         if (QFileInfo(file).isFile())
             open_file(file);
     }
+    _restore_breakpoints(remembered->breakpoints);
     _restoring_project = false;
     if (remembered->current) {
         const int current = _tabs->index_of_path(*remembered->current);
@@ -307,7 +308,7 @@ void MainWindow::_remember_project()
 {
     if (!_current_folder || _restoring_project)
         return;
-    RememberedProject remembered {*_current_folder, {}, std::nullopt};
+    RememberedProject remembered {*_current_folder, {}, std::nullopt, _open_breakpoints()};
     for (const DocumentSession *session : _tabs->sessions()) {
         if (session->path())
             remembered.files.append(*session->path());

@@ -60,8 +60,10 @@ constexpr int TYPE_COLUMN = 1;
 constexpr int VALUE_COLUMN = 2;
 constexpr int NAME_WIDTH = 130;
 constexpr int TYPE_WIDTH = 80;
-constexpr int FUNCTION_WIDTH = 140;
-constexpr int FILE_WIDTH = 140;
+constexpr int FILE_WIDTH = 110;
+// The stack above the variables, in pixels at the start; the splitter moves them.
+constexpr int STACK_HEIGHT = 150;
+constexpr int VARIABLES_HEIGHT = 450;
 const QChar PATH_SEPARATOR(0x1f);
 
 QTreeWidget *make_tree(const QStringList &columns)
@@ -114,7 +116,11 @@ DebugPane::DebugPane(DebugSession *session, QWidget *parent) : QWidget(parent), 
 
     _stack = make_tree(STACK_COLUMNS);
     _stack->setRootIsDecorated(false);
-    _stack->setColumnWidth(0, FUNCTION_WIDTH);
+    // The function takes what the file name and the line number leave.
+    _stack->header()->setStretchLastSection(false);
+    _stack->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _stack->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+    _stack->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     _stack->setColumnWidth(1, FILE_WIDTH);
     connect(_stack, &QTreeWidget::itemClicked, this, &DebugPane::_on_stack_clicked);
     connect(_stack, &QTreeWidget::itemActivated, this, &DebugPane::_on_stack_clicked);
@@ -136,6 +142,7 @@ DebugPane::DebugPane(DebugSession *session, QWidget *parent) : QWidget(parent), 
     splitter->addWidget(titled(VARIABLES_TITLE, _variables, _exception));
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({STACK_HEIGHT, VARIABLES_HEIGHT});
     layout->addWidget(splitter);
 
     connect(_session, &DebugSession::started, this, &DebugPane::_on_started);

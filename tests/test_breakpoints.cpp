@@ -73,15 +73,15 @@ private slots:
         // How often the lines were announced as changed.
         QTest::addColumn<int>("announced");
         // The breakpoints start on lines 4 and 7.
-        QTest::newRow("a line inserted above both") << Edit([](QTextDocument *d) {
-            at(d, 2).insertText("new\n");
-        }) << QList<int> {5, 8} << 1;
-        QTest::newRow("a line inserted between") << Edit([](QTextDocument *d) {
-            at(d, 5).insertText("new\n");
-        }) << QList<int> {4, 8} << 1;
-        QTest::newRow("lines inserted below") << Edit([](QTextDocument *d) {
-            at(d, 9).insertText("a\nb\n");
-        }) << QList<int> {4, 7} << 0;
+        QTest::newRow("a line inserted above both")
+            << Edit([](QTextDocument *d) { at(d, 2).insertText("new\n"); }) << QList<int> {5, 8}
+            << 1;
+        QTest::newRow("a line inserted between")
+            << Edit([](QTextDocument *d) { at(d, 5).insertText("new\n"); }) << QList<int> {4, 8}
+            << 1;
+        QTest::newRow("lines inserted below")
+            << Edit([](QTextDocument *d) { at(d, 9).insertText("a\nb\n"); }) << QList<int> {4, 7}
+            << 0;
         QTest::newRow("a line deleted above") << Edit([](QTextDocument *d) {
             QTextCursor cursor = at(d, 1);
             cursor.setPosition(at(d, 2).position(), QTextCursor::KeepAnchor);
@@ -95,12 +95,14 @@ private slots:
         QTest::newRow("a line break typed at the start of the line takes it down")
             << Edit([](QTextDocument *d) { at(d, 4).insertText("\n"); }) << QList<int> {5, 8} << 1;
         QTest::newRow("a line break typed at the end of the line leaves it")
-            << Edit([](QTextDocument *d) { at(d, 4, 6).insertText("\n"); }) << QList<int> {4, 8} << 1;
+            << Edit([](QTextDocument *d) { at(d, 4, 6).insertText("\n"); }) << QList<int> {4, 8}
+            << 1;
         QTest::newRow("text typed at the start of the line leaves it")
-            << Edit([](QTextDocument *d) { at(d, 4).insertText("x = "); }) << QList<int> {4, 7} << 0;
-        QTest::newRow("joined to the line above, it goes along") << Edit([](QTextDocument *d) {
-            at(d, 4).deletePreviousChar();
-        }) << QList<int> {3, 6} << 1;
+            << Edit([](QTextDocument *d) { at(d, 4).insertText("x = "); }) << QList<int> {4, 7}
+            << 0;
+        QTest::newRow("joined to the line above, it goes along")
+            << Edit([](QTextDocument *d) { at(d, 4).deletePreviousChar(); }) << QList<int> {3, 6}
+            << 1;
         QTest::newRow("two breakpoints on one line become one") << Edit([](QTextDocument *d) {
             QTextCursor cursor = at(d, 4, 3);
             cursor.setPosition(at(d, 7, 2).position(), QTextCursor::KeepAnchor);
@@ -183,7 +185,8 @@ private slots:
         const QString project = home.file("p");
         const QString a = project + "/a.py";
         const QString b = project + QString::fromUtf8("/b\u00e9.py");
-        write_recent_project({project, {a, b}, a, {{b, {3, 14}}, {a, {1}}, {project + "/c.py", {}}}});
+        write_recent_project(
+            {project, {a, b}, a, {{b, {3, 14}}, {a, {1}}, {project + "/c.py", {}}}});
         // Files in name order, lines without a fraction, a file with none left out.
         QCOMPARE(file_bytes(recent_project_file()),
                  QByteArray(R"({"project": ")" + project.toUtf8() + R"(", "file": ")" + a.toUtf8()
@@ -206,8 +209,8 @@ private slots:
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("whole numbers") << QByteArray(R"([2, 5])") << QList<int> {2, 5};
         QTest::newRow("written with a fraction") << QByteArray(R"([2.0])") << QList<int> {2};
-        QTest::newRow("not lines") << QByteArray(R"([0, -1, 2.5, "3", null, 1e12, 4])")
-                                   << QList<int> {4};
+        QTest::newRow("not lines")
+            << QByteArray(R"([0, -1, 2.5, "3", null, 1e12, 4])") << QList<int> {4};
         QTest::newRow("not a list") << QByteArray(R"("7")") << QList<int> {};
     }
     void unusable_breakpoint_entries_are_passed_over()

@@ -66,10 +66,6 @@ void MainWindow::_build_debugger()
     resizeDocks({_debug_dock}, {DOCK_WIDTH}, Qt::Horizontal);
     _debug_dock->hide();
 
-    connect(session, &DebugSession::started, this, [this] {
-        _debug_dock->show();
-        resizeDocks({_debug_dock}, {DOCK_WIDTH}, Qt::Horizontal);
-    });
     connect(session, &DebugSession::paused, this, &MainWindow::_on_debug_paused);
     connect(session, &DebugSession::frame_selected, this, &MainWindow::_on_frame_selected);
     connect(session, &DebugSession::resumed, this, &MainWindow::_on_debug_resumed);
@@ -170,6 +166,11 @@ CodeEditor *MainWindow::_editor_for_debug_file(const QString &file)
 
 void MainWindow::_on_debug_paused(const QString &file, int line, const QList<DebugFrame> &)
 {
+    // At the first pause: a program that never stops has nothing to show there.
+    if (_debug_dock->isHidden()) {
+        _debug_dock->show();
+        resizeDocks({_debug_dock}, {DOCK_WIDTH}, Qt::Horizontal);
+    }
     _clear_debug_lines();
     _pause_frame = _run->debug_session()->selected_frame();
     if (CodeEditor *editor = _editor_for_debug_file(file)) {

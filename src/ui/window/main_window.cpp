@@ -1,5 +1,6 @@
 #include "ui/window/main_window.h"
 
+#include "app/debug_session.h"
 #include "app/dialogs.h"
 #include "app/document_session.h"
 #include "app/run_session.h"
@@ -112,6 +113,7 @@ MainWindow::~MainWindow()
     for (QObject *pane : std::initializer_list<QObject *> {_tabs, _explorer, _output_view,
                                                            _terminal, _run})
         pane->disconnect(this);
+    _run->debug_session()->disconnect(this);
 }
 
 void MainWindow::_build_widgets()

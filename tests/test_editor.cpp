@@ -137,7 +137,9 @@ private slots:
         for (int i = 0; i < lines; ++i)
             text.append(QString("x = %1").arg(i));
         editor.setPlainText(text.join('\n'));
-        const int expected = 12 + editor.fontMetrics().horizontalAdvance('9') * digits;
+        // The breakpoint strip stands left of the numbers.
+        const int expected = editor.breakpoint_margin_width() + 12
+            + editor.fontMetrics().horizontalAdvance('9') * digits;
         QCOMPARE(editor.line_number_area_width(), expected);
         // The text starts right of the gutter.
         QCOMPARE(text_area_offset(editor), expected);

@@ -43,6 +43,13 @@ QList<Command> build_table()
         {SelectAll, EDIT_MENU, "Select All", {QKeySequence(QKeySequence::SelectAll)}, true},
         {RunFile, RUN_MENU, "Run File", keys({"Ctrl+R"})},
         {StopRunning, RUN_MENU, "Stop Running", keys({"Ctrl+."})},
+        // F6 starts a debug run and continues a paused one; only one of the two is ever enabled.
+        {DebugFile, RUN_MENU, "Debug File", keys({"F6"}), true},
+        {Continue, RUN_MENU, "Continue", keys({"F6"})},
+        {StepOver, RUN_MENU, "Step Over", keys({"F10"})},
+        {StepInto, RUN_MENU, "Step Into", keys({"F11"})},
+        {StepOut, RUN_MENU, "Step Out", keys({"Shift+F11"})},
+        {ToggleBreakpoint, RUN_MENU, "Toggle Breakpoint", keys({"F9"}), true},
         {ShowExplorer, VIEW_MENU, "Show Explorer", none},
         {ShowOutput, VIEW_MENU, "Show Output", none},
         {ShowTerminal, VIEW_MENU, "Show Terminal", keys({"Ctrl+T"})},

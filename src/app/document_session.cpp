@@ -2,6 +2,7 @@
 
 #include "app/app_name.h"
 #include "app/dialogs.h"
+#include "app/document_breakpoints.h"
 #include "app/kept_breaks.h"
 #include "core/file_manager.h"
 
@@ -42,6 +43,9 @@ DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
             &DocumentSession::_on_contents_change);
     connect(_document, &QTextDocument::modificationChanged, this,
             &DocumentSession::state_changed);
+    _breakpoints = new DocumentBreakpoints(_document, this);
+    connect(_breakpoints, &DocumentBreakpoints::changed, this,
+            &DocumentSession::breakpoints_changed);
 
     _watcher = new QFileSystemWatcher(this);
     connect(_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentSession::_on_file_changed);
@@ -88,9 +92,11 @@ void DocumentSession::set_exact_text(const QString &text)
 {
     {
         const QScopedValueRollback<bool> replacing(_replacing_text, true);
-        _document->setPlainText(text);
-        // Before the check: the text it reads must hold the kept characters, not line breaks.
-        KeptBreaks::remember(_document, text);
+        _breakpoints->keep_through_replacement([&] {
+            _document->setPlainText(text);
+            // Before the check: the text it reads must hold the kept characters, not line breaks.
+            KeptBreaks::remember(_document, text);
+        });
     }
     _document->setModified(false);
     check();
@@ -357,6 +363,26 @@ void DocumentSession::_follow_path()
         ++_text_changes;
         check();
     }
+}
+
+QList<int> DocumentSession::breakpoint_lines() const
+{
+    return _breakpoints->lines();
+}
+
+bool DocumentSession::has_breakpoint(int line) const
+{
+    return _breakpoints->contains(line);
+}
+
+void DocumentSession::toggle_breakpoint(int line)
+{
+    _breakpoints->toggle(line);
+}
+
+void DocumentSession::set_breakpoint_lines(const QList<int> &lines)
+{
+    _breakpoints->set_lines(lines);
 }
 
 void DocumentSession::_watch()

@@ -3,12 +3,14 @@
 #include "analysis/check.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class DocumentBreakpoints;
 class QFileSystemWatcher;
 class QTextDocument;
 class QTimer;
@@ -92,6 +94,14 @@ public:
     // A saved text needs no snapshot: closing its tab, Close Project and quitting drop them.
     void drop_snapshots_if_saved();
 
+    // The lines (1-based, ascending) where a debug run stops; they move with the text as lines
+    // are inserted or deleted above them, and stay on their line numbers when the whole text is
+    // replaced (a reload from disk).
+    QList<int> breakpoint_lines() const;
+    bool has_breakpoint(int line) const;
+    void toggle_breakpoint(int line);
+    void set_breakpoint_lines(const QList<int> &lines);
+
 signals:
     void check_changed(const analysis::CheckResult &result);
     // Path, modified flag, gone or disk-changed state: what the tab and the title show.
@@ -101,6 +111,8 @@ signals:
     // Around a reload from disk: views remember their place before and restore it after.
     void reloading();
     void reloaded();
+    // The breakpoint lines changed: toggled, set, or moved by an edit.
+    void breakpoints_changed();
 
 private:
     void _on_contents_change();
@@ -112,6 +124,7 @@ private:
     bool _write(QWidget *dialog_parent);
 
     QTextDocument *_document = nullptr;
+    DocumentBreakpoints *_breakpoints = nullptr;
     std::optional<QString> _path;
     analysis::Checker _checker;
     quint64 _text_changes = 0;

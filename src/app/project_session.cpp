@@ -296,6 +296,7 @@ void ProjectSession::remember()
         OpenFiles open = _open_files();
         remembered.files = std::move(open.files);
         remembered.current = std::move(open.current);
+        remembered.breakpoints = std::move(open.breakpoints);
     }
     write_recent_project(remembered);
 }

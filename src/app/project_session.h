@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ struct OpenFiles
 {
     QStringList files;
     std::optional<QString> current;
+    // Lines (1-based) by file, as the remembered project keeps them.
+    QMap<QString, QList<int>> breakpoints;
 };
 
 // The project folder of the window and the workflows that choose it: New Folder with its

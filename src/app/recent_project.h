@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// The remembered project, ~/.duvo_recent.json: the folder, the open files in tab order and the
-// current one. The file reads {"project": …, "file": …, "files": […]}: "file" is the current tab,
-// so a reader that knows only "file" still finds it, and a file without "files" opens that one.
+// The remembered project, ~/.duvo_recent.json: the folder, the open files in tab order, the
+// current one and the breakpoints of the open files. The file reads
+// {"project": …, "file": …, "files": […], "breakpoints": {file: [line, …]}}: "file" is the
+// current tab, so a reader that knows only "file" still finds it, and a file without "files" opens
+// that one; readers that know nothing of "breakpoints" pass it over.
 struct RememberedProject
 {
     QString project;
     QStringList files;
     std::optional<QString> current;
+    // Lines (1-based) by file; files without breakpoints are left out.
+    QMap<QString, QList<int>> breakpoints;
 };
 
 // Looked up on every call, so a changed HOME (as in the tests) is honoured.

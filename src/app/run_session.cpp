@@ -1,5 +1,6 @@
 #include "app/run_session.h"
 
+#include "app/debug_session.h"
 #include "core/error_pattern.h"
 #include "core/runner.h"
 
@@ -53,20 +54,49 @@ RunSession::RunSession(QObject *parent) : QObject(parent)
     connect(_runner, &PythonRunner::output_ready, this, &RunSession::_append_output);
     connect(_runner, &PythonRunner::finished, this, &RunSession::_on_finished);
     connect(_runner, &PythonRunner::start_failed, this, &RunSession::_on_start_failed);
+
+    _debug = new DebugSession(this);
+    connect(_debug, &DebugSession::output, this, &RunSession::_append_output);
+    connect(_debug, &DebugSession::finished, this, &RunSession::_on_finished);
+    connect(_debug, &DebugSession::failed_to_start, this, &RunSession::_on_debug_start_failed);
 }
 
 RunSession::~RunSession()
 {
     _runner->disconnect(this);
+    _debug->disconnect(this);
 }
 
 bool RunSession::is_running() const
 {
-    return _runner->is_running();
+    return _runner->is_running() || _debug->is_running();
+}
+
+bool RunSession::is_debugging() const
+{
+    return _debug->is_running();
 }
 
 void RunSession::run(const QString &path, const QString &working_folder,
                      const QStringList &messages)
+{
+    if (!_begin(path, working_folder, messages))
+        return;
+    _runner->run_file(path, working_folder);
+    _started();
+}
+
+void RunSession::debug(const QString &path, const QString &working_folder,
+                       const QStringList &messages)
+{
+    if (!_begin(path, working_folder, messages))
+        return;
+    _debug->start(path, working_folder);
+    _started();
+}
+
+bool RunSession::_begin(const QString &path, const QString &working_folder,
+                        const QStringList &messages)
 {
     _output_line_tail.clear();
     emit cleared();
@@ -74,21 +104,28 @@ void RunSession::run(const QString &path, const QString &working_folder,
         emit text_ready(code_issues_report(messages, working_folder), REPORT_COLOR);
         emit running_changed(false);
         emit status_changed(STATUS_READY);
-        return;
+        return false;
     }
     _append_output(RUNNING_AT.arg(path));
-    _runner->run_file(path, working_folder);
+    return true;
+}
+
+void RunSession::_started()
+{
     emit running_changed(true);
     emit status_changed(STATUS_RUNNING);
 }
 
 bool RunSession::stop()
 {
-    if (!_runner->is_running())
+    if (!is_running())
         return false;
     emit input_closed();
     _active_prompt.clear();
-    _runner->stop();
+    if (_debug->is_running())
+        _debug->stop();
+    else
+        _runner->stop();
     _append_output(STOP_LINE);
     emit status_changed(STATUS_KILLED);
     return true;
@@ -96,13 +133,17 @@ bool RunSession::stop()
 
 void RunSession::send_input(const QString &text)
 {
-    if (!_runner->is_running())
+    if (!is_running())
         return;
     // The answer stays in the view as typed; the program's pipe does not echo it, and it never
     // enters the tail, so a prompt asked again after it is still recognised.
     emit input_closed();
     _active_prompt.clear();
-    _runner->write_input(text + QLatin1Char('\n'));
+    const QString line = text + QLatin1Char('\n');
+    if (_debug->is_running())
+        _debug->write_input(line);
+    else
+        _runner->write_input(line);
 }
 
 void RunSession::_append_output(const QString &text)
@@ -117,7 +158,7 @@ void RunSession::_append_output(const QString &text)
     else
         _output_line_tail += text;
 
-    if (text.isEmpty() || !_runner->is_running() || !ends_like_prompt(_output_line_tail))
+    if (text.isEmpty() || !is_running() || !ends_like_prompt(_output_line_tail))
         return;
     // More blanks after the same prompt, or a chunk that leaves it unchanged, must not move the
     // answer area's start past what the user has typed so far.
@@ -149,6 +190,19 @@ void RunSession::_on_start_failed(const QString &message)
     // failed, and keeps its running state.
     if (_runner->is_running())
         return;
+    _report_start_failure(message);
+}
+
+void RunSession::_on_debug_start_failed(const QString &reason)
+{
+    // As for a plain run, a run started since the report was sent keeps its running state.
+    if (is_running())
+        return;
+    _report_start_failure(reason);
+}
+
+void RunSession::_report_start_failure(const QString &message)
+{
     _reset_prompt();
     emit text_ready(message + QLatin1Char('\n'), QString::fromLatin1(ERROR_OUTPUT_COLOR));
     emit running_changed(false);

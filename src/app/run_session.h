@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class DebugSession;
 class PythonRunner;
 
 // Whether the unfinished last line of output, without its trailing white space, is non-empty and
@@ -13,9 +14,10 @@ bool ends_like_prompt(const QString &line);
 // The code issues report Run File prints instead of running a file with issues.
 QString code_issues_report(const QStringList &messages, const QString &working_folder);
 
-// One run of the current file at a time: the runner, the prompt the program is waiting on, the
-// unfinished last line of its output. It tells the output view what to show through signals and
-// never touches a widget.
+// One run of the current file at a time, plain or under the debugger: the runner, the prompt the
+// program is waiting on, the unfinished last line of its output. A debug run shows its output,
+// prompts, answers, Stop and end exactly as a plain run does. It tells the output view what to
+// show through signals and never touches a widget.
 class RunSession : public QObject
 {
     Q_OBJECT
@@ -23,9 +25,13 @@ public:
     explicit RunSession(QObject *parent = nullptr);
     ~RunSession() override;
 
+    // Either kind of run.
     bool is_running() const;
+    bool is_debugging() const;
     // Prints the report of `messages` when there are any; otherwise starts the file.
     void run(const QString &path, const QString &working_folder, const QStringList &messages);
+    // The same, under the debugger: the breakpoints are the debug session's.
+    void debug(const QString &path, const QString &working_folder, const QStringList &messages);
     // Ends the program; false when none was running.
     bool stop();
     // An answer typed in the output view, sent with a line break.
@@ -36,6 +42,7 @@ public:
     const QString &active_prompt() const { return _active_prompt; }
     const QString &output_line_tail() const { return _output_line_tail; }
     PythonRunner *runner() const { return _runner; }
+    DebugSession *debug_session() const { return _debug; }
 
 signals:
     // The view starts afresh for a new run (or report).
@@ -51,9 +58,15 @@ private:
     void _append_output(const QString &text);
     void _on_finished(int exit_code);
     void _on_start_failed(const QString &message);
+    void _on_debug_start_failed(const QString &reason);
+    void _report_start_failure(const QString &message);
+    // Clears the view, prints the report or the first line of a run; false after a report.
+    bool _begin(const QString &path, const QString &working_folder, const QStringList &messages);
+    void _started();
     void _reset_prompt();
 
     PythonRunner *_runner = nullptr;
+    DebugSession *_debug = nullptr;
     QString _active_prompt;
     QString _output_line_tail;
 };

@@ -135,13 +135,38 @@ QByteArray json_number_text(double value)
 
 QByteArray json_object_text(const QList<JsonMember> &members)
 {
+    QList<JsonTextMember> texts;
+    texts.reserve(members.size());
+    for (const JsonMember &member : members)
+        texts.append({member.first, value_text(member.second)});
+    return json_object_of_texts(texts);
+}
+
+QByteArray json_value_text(const QJsonValue &value)
+{
+    return value_text(value);
+}
+
+QByteArray json_integers_text(const QList<int> &numbers)
+{
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += QByteArray::number(numbers[i]);
+    }
+    return out + "]";
+}
+
+QByteArray json_object_of_texts(const QList<JsonTextMember> &members)
+{
     QByteArray out = "{";
     for (qsizetype i = 0; i < members.size(); ++i) {
         if (i > 0)
             out += ", ";
         out += json_string_text(members[i].first);
         out += ": ";
-        out += value_text(members[i].second);
+        out += members[i].second;
     }
     out += "}";
     return out;

@@ -27,6 +27,16 @@ QByteArray json_number_text(double value);
 
 QByteArray json_string_text(const QString &text);
 
+// A value in the form json_object_text gives it.
+QByteArray json_value_text(const QJsonValue &value);
+// Whole numbers that count something (line numbers), without the fraction a JSON number gets
+// here: "[3, 14]".
+QByteArray json_integers_text(const QList<int> &numbers);
+// A member whose value is already JSON text, from the functions above.
+using JsonTextMember = std::pair<QString, QByteArray>;
+// The object as json_object_text lays it out, from members whose values are already text.
+QByteArray json_object_of_texts(const QList<JsonTextMember> &members);
+
 // The object held by strict UTF-8 JSON text; absent when the bytes are not UTF-8, do not parse,
 // or hold anything but an object.
 std::optional<QJsonObject> parse_json_object(const QByteArray &bytes);

@@ -102,6 +102,7 @@ CodeEditor::CodeEditor(DocumentSession *session)
     connect(_session, &DocumentSession::check_changed, this, &CodeEditor::show_check_result);
     connect(_session, &DocumentSession::reloading, this, &CodeEditor::_remember_place);
     connect(_session, &DocumentSession::reloaded, this, &CodeEditor::_restore_place);
+    _connect_breakpoints();
     // A session that was checked before (a file opened before its tab) shows its result at once;
     // the first announcement still waits for the editor's own first check.
     const analysis::CheckResult &known = _session->check_result();
@@ -224,7 +225,8 @@ void CodeEditor::_restore_place()
 int CodeEditor::line_number_area_width() const
 {
     const int digits = decimal_digits(std::max(1, blockCount()));
-    return GUTTER_PADDING + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+    return breakpoint_margin_width() + GUTTER_PADDING
+        + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
 }
 
 void CodeEditor::_update_line_number_area_width(int)
@@ -270,6 +272,7 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
             painter.setPen(issue_lines.contains(line) ? ISSUE_COLOUR : GUTTER_NUMBER_COLOUR);
             painter.drawText(0, static_cast<int>(top), number_width, line_height, Qt::AlignRight,
                              QString::number(line));
+            _paint_line_marks(painter, line, static_cast<int>(top), line_height);
         }
         block = block.next();
         top = bottom;
@@ -460,4 +463,9 @@ QSize LineNumberArea::sizeHint() const
 void LineNumberArea::paintEvent(QPaintEvent *event)
 {
     _editor->paint_line_numbers(event);
+}
+
+void LineNumberArea::mousePressEvent(QMouseEvent *event)
+{
+    _editor->_gutter_pressed(event);
 }

@@ -15,6 +15,8 @@ class DocumentSession;
 class LineNumberArea;
 class PythonHighlighter;
 class QCompleter;
+class QMouseEvent;
+class QPainter;
 class QStringListModel;
 
 // The Python source editor: fixed-pitch font without wrapping, a line-number gutter whose numbers
@@ -38,7 +40,16 @@ public:
 
     // The extra selections are kept per kind and merged in one place, so no feature clears
     // another's; the current line comes first, then the kinds in this order.
-    enum class SelectionKind { CurrentLine, Warnings, Issues, SearchMatches, Count };
+    enum class SelectionKind {
+        CurrentLine,
+        // Full-width backgrounds, under the underlines and the find matches.
+        ExecutionLine,
+        FrameLine,
+        Warnings,
+        Issues,
+        SearchMatches,
+        Count
+    };
     void set_selections(SelectionKind kind, const QList<QTextEdit::ExtraSelection> &selections);
     const QList<QTextEdit::ExtraSelection> &selections(SelectionKind kind) const;
 
@@ -62,6 +73,21 @@ public:
 
     // Rebuilds the current-line highlight and the wavy underlines of the three issue lists.
     void _highlight_current_line();
+
+    // --- Breakpoints and the paused program's line (editor_debug.cpp) ---
+    // The strip left of the numbers that holds the breakpoint dots and the arrow.
+    int breakpoint_margin_width() const;
+    // The line (1-based) a paused program stands on: a yellow background and an arrow in the
+    // gutter; 0 clears it. Both follow the line while the text is edited.
+    void set_execution_line(int line);
+    // The line of the frame chosen in the call stack when it is not the innermost one; 0 clears.
+    void set_frame_line(int line);
+    // 0 when none is shown.
+    int execution_line() const;
+    int frame_line() const;
+    void _paint_line_marks(QPainter &painter, int line, int top, int height);
+    // A press in the gutter toggles the breakpoint of the line beside it.
+    void _gutter_pressed(QMouseEvent *event);
 
     // --- Live check and completion (editor_diagnostics.cpp) ---
     // Asks the session for the check of the current text (it runs only when the text changed)
@@ -100,6 +126,9 @@ protected:
 
 private:
     void _update_line_number_area_width(int new_block_count);
+    void _connect_breakpoints();
+    void _set_line_background(SelectionKind kind, int line, const QColor &color);
+    int _marked_line(SelectionKind kind) const;
     void _update_line_number_area(const QRect &rect, int dy);
     void _on_cursor_moved();
     // False while the document is empty, when Qt may be in the middle of clearing it; the
@@ -147,6 +176,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     CodeEditor *_editor;

@@ -1,5 +1,6 @@
 #include "ui/window/main_window.h"
 
+#include "app/debug_session.h"
 #include "app/dialogs.h"
 #include "app/document_session.h"
 #include "app/project_session.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     _build_widgets();
     _build_layout();
     _build_menus();
+    _build_debugger();
 
     _autosave_timer = new QTimer(this);
     _autosave_timer->setInterval(AUTOSAVE_INTERVAL_MS);
@@ -112,6 +114,7 @@ MainWindow::~MainWindow()
     for (QObject *pane : std::initializer_list<QObject *> {_tabs, _explorer, _output_view,
                                                            _terminal, _run, _project})
         pane->disconnect(this);
+    _run->debug_session()->disconnect(this);
 }
 
 void MainWindow::_build_widgets()

@@ -3,13 +3,18 @@
 #include "app/app_name.h"
 #include "app/pane_layout.h"
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class CodeEditor;
+class DebugPane;
 class DocumentSession;
 class DocumentTabs;
 class FileExplorer;
@@ -19,12 +24,15 @@ class ProjectSession;
 class RunSession;
 class TerminalPanel;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+struct DebugFrame;
+enum class CommandId;
 
 // The application-wide style sheet; main() applies it before the window is built.
 extern const char DARK_STYLESHEET[];
@@ -86,6 +94,19 @@ public:
     // --- Run (main_window_run.cpp) ---
     void run_file();
     void stop_running();
+    // Run File under the debugger; while the program is paused it continues instead.
+    void debug_file();
+
+    // --- Debugging (main_window_debug.cpp) ---
+    // Each does nothing unless the debugged program is paused.
+    void continue_debugging();
+    void step_over();
+    void step_into();
+    void step_out();
+    // On the current tab's cursor line.
+    void toggle_breakpoint();
+    DebugPane *debug_pane() const { return _debug_pane; }
+    QDockWidget *debug_dock() const { return _debug_dock; }
 
     // --- Layout (main_window_layout.cpp) ---
     void restore_layout();
@@ -123,6 +144,8 @@ public:
     QSplitter *editor_and_band() const { return _editor_and_output; }
     QPushButton *stop_button() const { return _stop_running_button; }
     QAction *stop_action() const { return _stop_running_action; }
+    // The menu entry of a command.
+    QAction *action(CommandId id) const { return _actions.value(id); }
     QPushButton *orientation_button() const { return _output_orientation_button; }
     QTimer *autosave_timer() const { return _autosave_timer; }
 
@@ -150,6 +173,22 @@ private:
     void _on_entry_deleted(const QString &path);
     void _append_output(const QString &text, const QString &color);
     void _set_running_controls(bool running);
+    // Saves and checks the current file as Run File does; false when nothing is to run.
+    bool _prepare_run(QString *path, QString *working_folder, QStringList *messages);
+
+    void _build_debugger();
+    void _watch_breakpoints(DocumentSession *session);
+    void _restore_breakpoints(const QMap<QString, QList<int>> &breakpoints);
+    QMap<QString, QList<int>> _open_breakpoints() const;
+    void _send_all_breakpoints();
+    void _on_debug_paused(const QString &file, int line, const QList<DebugFrame> &stack);
+    void _on_frame_selected(int frame);
+    void _on_debug_resumed();
+    void _on_debug_ended();
+    void _clear_debug_lines();
+    void _set_debug_controls();
+    // The tab of a file the paused program stands in, opened when needed; null when it cannot be.
+    CodeEditor *_editor_for_debug_file(const QString &file);
     void _apply_pane_layout(bool show_editor_page);
     void _restore_geometry();
     void _save_geometry();
@@ -175,4 +214,13 @@ private:
     QAction *_stop_running_action = nullptr;
     QAction *_commands_action = nullptr;
     QTimer *_autosave_timer = nullptr;
+    QHash<CommandId, QAction *> _actions;
+
+    DebugPane *_debug_pane = nullptr;
+    QDockWidget *_debug_dock = nullptr;
+    // The editors that show the paused line and the chosen frame's line; tabs may close meanwhile.
+    QPointer<CodeEditor> _execution_editor;
+    QPointer<CodeEditor> _frame_editor;
+    // The frame the program stopped in, as the pause chose it.
+    int _pause_frame = 0;
 };

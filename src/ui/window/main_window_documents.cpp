@@ -101,6 +101,7 @@ bool create_empty_file(const QString &path, QString *error)
 DocumentSession *MainWindow::_open_session(DocumentSession *session)
 {
     _tabs->add(session);
+    _watch_breakpoints(session);
     // A maximised band hid the editor page; the first tab brings it back rather than take the
     // keys out of sight.
     if (_tabs->count() == 1 && _layout.maximized && *_layout.maximized != Pane::Explorer)

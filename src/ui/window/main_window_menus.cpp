@@ -39,6 +39,12 @@ void MainWindow::_build_menus()
         {SelectAll, on_editor(&QPlainTextEdit::selectAll)},
         {RunFile, [this] { run_file(); }},
         {StopRunning, [this] { stop_running(); }},
+        {DebugFile, [this] { debug_file(); }},
+        {Continue, [this] { continue_debugging(); }},
+        {StepOver, [this] { step_over(); }},
+        {StepInto, [this] { step_into(); }},
+        {StepOut, [this] { step_out(); }},
+        {ToggleBreakpoint, [this] { toggle_breakpoint(); }},
         {ShowExplorer, [this] { show_explorer(); }},
         {ShowOutput, [this] { show_bottom_panel(PANE_OUTPUT); }},
         {ShowTerminal, [this] { show_bottom_panel(PANE_TERMINAL); }},
@@ -67,6 +73,7 @@ void MainWindow::_build_menus()
         const std::function<void()> operation = operations.value(entry.id);
         connect(action, &QAction::triggered, this, [operation] { operation(); });
         menu->addAction(action);
+        _actions.insert(entry.id, action);
         listed.append({entry.text, entry.shortcuts.isEmpty()
                                        ? QString()
                                        : entry.shortcuts.first().toString()});

@@ -20,6 +20,7 @@ void MainWindow::_wire_project()
         }
         if (const DocumentSession *current = current_session())
             open.current = current->path();
+        open.breakpoints = _open_breakpoints();
         return open;
     });
     connect(_project, &ProjectSession::project_changed, this, &MainWindow::_on_project_changed);
@@ -99,6 +100,7 @@ void MainWindow::_load_recent_project()
             if (QFileInfo(file).isFile())
                 open_file(file);
         }
+        _restore_breakpoints(remembered.breakpoints);
         if (remembered.current) {
             const int current = _tabs->index_of_path(*remembered.current);
             if (current >= 0)

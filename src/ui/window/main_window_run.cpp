@@ -1,5 +1,6 @@
 #include "ui/window/main_window.h"
 
+#include "app/debug_session.h"
 #include "app/dialogs.h"
 #include "app/document_session.h"
 #include "app/run_session.h"
@@ -19,27 +20,53 @@ const QString ALREADY_RUNNING = QStringLiteral("A program is already running.");
 
 void MainWindow::run_file()
 {
+    QString path;
+    QString working_folder;
+    QStringList messages;
+    if (!_prepare_run(&path, &working_folder, &messages))
+        return;
+    show_bottom_panel(PANE_OUTPUT);
+    _run->run(path, working_folder, messages);
+}
+
+void MainWindow::debug_file()
+{
+    // F6 belongs to Continue while the program is paused; the menu entry is disabled then.
+    if (_run->debug_session()->is_paused()) {
+        continue_debugging();
+        return;
+    }
+    QString path;
+    QString working_folder;
+    QStringList messages;
+    if (!_prepare_run(&path, &working_folder, &messages))
+        return;
+    _send_all_breakpoints();
+    show_bottom_panel(PANE_OUTPUT);
+    _run->debug(path, working_folder, messages);
+}
+
+bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringList *messages)
+{
+    // Either kind of run: one program at a time.
     if (_run->is_running()) {
         Dialogs::instance().information(this, APP_NAME, ALREADY_RUNNING, QMessageBox::Ok);
-        return;
+        return false;
     }
     DocumentSession *session = current_session();
     if (!session)
-        return;
+        return false;
     if (!session->path() || session->is_modified() || session->is_gone()) {
         if (!save_file() || !session->path())
-            return;
+            return false;
     }
-    const QString path = *session->path();
-    const QString working_folder
-        = project_folder() ? *project_folder() : QFileInfo(path).absolutePath();
+    *path = *session->path();
+    *working_folder = project_folder() ? *project_folder() : QFileInfo(*path).absolutePath();
 
     current_editor()->_check_errors();
-    const QStringList messages = session->check_result().messages;
-    _explorer->set_error_count(path, int(messages.size()));
-
-    show_bottom_panel(PANE_OUTPUT);
-    _run->run(path, working_folder, messages);
+    *messages = session->check_result().messages;
+    _explorer->set_error_count(*path, int(messages->size()));
+    return true;
 }
 
 void MainWindow::stop_running()

@@ -24,8 +24,7 @@ QString script_path()
 }
 
 // Runs the recording script over groups of files at once; one JSON object per output line.
-QList<QJsonObject> emit_records(const Python313 &python, const QStringList &files,
-                               QString *error)
+QList<QJsonObject> emit_records(const Python313 &python, const QStringList &files, QString *error)
 {
     QList<QProcess *> processes;
     for (int group = 0; group < PARALLEL_RUNS; ++group) {
@@ -161,7 +160,8 @@ private slots:
                                  .arg(lines_compared)
                                  .arg(percent(same_lines, lines_compared));
         for (const QString &file : token_differences.mid(0, REPORTED_DIFFERENCES))
-            qInfo().noquote() << "tokens differ:" << file << first_difference_of_file(*python, file);
+            qInfo().noquote() << "tokens differ:" << file
+                              << first_difference_of_file(*python, file);
         for (const QString &difference : verdict_differences.mid(0, REPORTED_DIFFERENCES))
             qInfo().noquote() << "verdict differs:" << difference;
         for (const QString &difference : line_differences.mid(0, REPORTED_DIFFERENCES))

@@ -37,8 +37,9 @@ private slots:
         QVERIFY(root.mkpath("plain/inner"));
         QVERIFY(root.mkpath("repo/src/deep"));
         QVERIFY(git(root.filePath("repo"), {"init", "-q"}));
-        QVERIFY(git(root.filePath("repo"), {"-c", "user.name=t", "-c", "user.email=t@t", "commit",
-                                            "-q", "--allow-empty", "-m", "first"}));
+        QVERIFY(git(root.filePath("repo"),
+                    {"-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "--allow-empty",
+                     "-m", "first"}));
         QVERIFY(git(root.filePath("repo"), {"worktree", "add", "-q", root.filePath("linked")}));
         QVERIFY(QFile::link(root.filePath("repo/src"), root.filePath("plain/into-repo")));
         // Looks like a repository's marker but is neither a git folder nor a pointer to one.

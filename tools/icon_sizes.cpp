@@ -38,9 +38,9 @@ int main(int argc, char *argv[])
         }
         const QString folder = QStringLiteral("%1x%1/apps").arg(size);
         const QString path = target.filePath(folder + QLatin1Char('/') + ICON_FILE_NAME);
-        const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
-                                  .scaled(size, size, Qt::KeepAspectRatio,
-                                          Qt::SmoothTransformation);
+        const QImage scaled
+            = image.convertToFormat(QImage::Format_ARGB32)
+                  .scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (!target.mkpath(folder) || !scaled.save(path, "PNG")) {
             std::fprintf(stderr, "duvo-icon-sizes: cannot write %s\n", qPrintable(path));
             return 1;

@@ -19,18 +19,6 @@ namespace {
 constexpr int PARALLEL_RUNS = 8;
 constexpr int REPORTED_DIFFERENCES = 10;
 
-QString run(const QString &program, const QStringList &args, QString *error)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        *error = program + ": " + QString::fromUtf8(process.readAllStandardError()).left(2000);
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // Splits the files into groups of about equal total size, one per parallel run.
 QList<QStringList> balanced_groups(QStringList files)
 {

@@ -88,7 +88,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DUVO_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Run File needs a Python interpreter and the git actions need git, but Duvo starts without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, git")
+# Run File needs a Python interpreter, the git actions need git, and the glyphs of the pane
+# buttons (the stop button's ⏹) are in no font Qt's dependencies bring; Duvo starts without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, git, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -53,7 +53,8 @@ done
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == duvo ]] || fail "Package is $(field Package)"
 [[ "$(field Version)" == "$version" ]] || fail "Version is $(field Version)"
-[[ "$(field Recommends)" == "python3, git" ]] || fail "Recommends is $(field Recommends)"
+[[ "$(field Recommends)" == "python3, git, fonts-symbola" ]] ||
+    fail "Recommends is $(field Recommends)"
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6; do
     [[ "$(field Depends)" == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QIcon>
 
+#include <vector>
+
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
 #endif
@@ -56,7 +58,12 @@ void describe_command_line(QCommandLineParser &parser)
 // mistakes are left to the full check once the application has taken its options out.
 void answer_help_and_version(int argc, char *argv[])
 {
-    QCoreApplication console(argc, argv);
+    // The console application may take arguments of its own out of the list it is given; the
+    // window's application gets them all the same.
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
+    QCoreApplication console(count, arguments.data());
     QCommandLineParser parser;
     describe_command_line(parser);
     parser.parse(QCoreApplication::arguments());

@@ -6,6 +6,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 WERROR_BUILD_DIR ?= build-werror
 SANITIZE_BUILD_DIR ?= build-sanitize
 FUZZ_BUILD_DIR ?= build-fuzz
+# Warnings need the optimiser's analysis but no debug information; sanitizer reports need line
+# tables only. Both builds are made often and read by no debugger, so they skip the rest.
+WERROR_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -DNDEBUG'
+SANITIZE_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG'
 # How many generated inputs each fuzz target runs after its seeds in `make fuzz-check`.
 FUZZ_RUNS ?= 2000
 # Test labels that `make test` leaves out: each has a target of its own.
@@ -46,12 +50,12 @@ package-test: build
 
 # Every target of the project with extra warnings as errors.
 werror: setup
-	@[ -f $(WERROR_BUILD_DIR)/build.ninja ] || cmake -S . -B $(WERROR_BUILD_DIR) -G Ninja -DDUVO_WERROR=ON
+	@[ -f $(WERROR_BUILD_DIR)/build.ninja ] || cmake -S . -B $(WERROR_BUILD_DIR) -G Ninja -DDUVO_WERROR=ON $(WERROR_FLAGS)
 	cmake --build $(WERROR_BUILD_DIR) -j $(JOBS)
 
 # The tests of `make test` on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup
-	@[ -f $(SANITIZE_BUILD_DIR)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DDUVO_SANITIZE=ON
+	@[ -f $(SANITIZE_BUILD_DIR)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DDUVO_SANITIZE=ON $(SANITIZE_FLAGS)
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	cd $(SANITIZE_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
 	    ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \

@@ -34,7 +34,7 @@ for target in "${targets[@]}"; do
     "$target" -runs="$runs" -seed=1 -timeout="$input_timeout_s" -max_len=65536 \
         -rss_limit_mb=4096 -artifact_prefix="$work/" -print_final_stats=1 "$corpus" \
         > "$log" 2>&1 || status=$?
-    grep -E '^(#[0-9]+ +(INITED|DONE)|stat::number_of_executed_units)' "$log" || true
+    grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::(number_of_executed_units|peak_rss_mb))' "$log" || true
     if ((status != 0)); then
         tail -n 60 "$log" >&2
         echo "FAIL: $(basename "$target") exited with $status" >&2

@@ -31,6 +31,14 @@
 
 namespace python::detail {
 
+#ifdef DUVO_ADDRESS_SANITIZER
+// AddressSanitizer's red zones make every frame several times larger; the budget grows with them,
+// so that the same texts are refused as in a plain build.
+inline constexpr size_t PARSER_STACK_BUDGET = 8 * 512 * 1024;
+#else
+inline constexpr size_t PARSER_STACK_BUDGET = 512 * 1024;
+#endif
+
 // Where the machine stack stands in the calling function. A frame address rather than a local's:
 // AddressSanitizer's use-after-return checking moves locals to a stack of its own on the heap.
 inline uintptr_t machine_stack_address()
@@ -81,13 +89,7 @@ public:
     // Bytes of machine stack the parser may use. The interpreter's limit is reached first for
     // all but a few absurd texts (thousands of nested conditional expressions); those are
     // refused here instead of overflowing a small stack, such as a 1 MB main thread.
-#ifdef DUVO_ADDRESS_SANITIZER
-    // AddressSanitizer's red zones make every frame several times larger; the budget grows with
-    // them, so that the same texts are refused as in a plain build.
-    static constexpr size_t STACK_BUDGET = 8 * 512 * 1024;
-#else
-    static constexpr size_t STACK_BUDGET = 512 * 1024;
-#endif
+    static constexpr size_t STACK_BUDGET = PARSER_STACK_BUDGET;
     size_t stack_used() const
     {
         const uintptr_t here = machine_stack_address();

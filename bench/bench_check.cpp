@@ -149,10 +149,10 @@ int main(int argc, char **argv)
     // The editor reads its text afresh for every check, so the cache compares contents.
     const QString copy = QString(text).append(u'\0').chopped(1);
     const double same_text = median_ms(CACHED_RUNS, [&] { checker.check(copy, 1); });
-    int line = 1;
+    int cursor_line = 1;
     const double moved_cursor = median_ms(CACHED_RUNS, [&] {
-        line = line % 10000 + 97;
-        checker.check(copy, line);
+        cursor_line = cursor_line % 10000 + 97;
+        checker.check(copy, cursor_line);
     });
 
     // Typing in the middle of the file, Checker against Checker: the whole text read every

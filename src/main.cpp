@@ -1,9 +1,13 @@
+#include "core/version.h"
 #include "ui/window/main_window.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -13,6 +17,18 @@ namespace {
 
 const char ICON_RESOURCE[] = ":/assets/logo.png";
 const char ICON_BESIDE_PROGRAM[] = "assets/logo.png";
+
+// These two also name the settings file, ~/.config/Duvo/Duvo.conf on Linux.
+const char ORGANIZATION_NAME[] = "Duvo";
+const char APPLICATION_NAME[] = "Duvo";
+// The desktop entry's file name without ".desktop"; Wayland finds the window's icon through it.
+const char DESKTOP_FILE_NAME[] = "org.duvo.Duvo";
+
+const char DESCRIPTION[] = "A small, fast desktop environment for writing and running Python "
+                           "programs.";
+const char PATHS_ARGUMENT[] = "PATH";
+const char PATHS_DESCRIPTION[] = "Files or folders to open.";
+const char PATHS_SYNTAX[] = "[PATH...]";
 
 // Groups Duvo's windows under its own taskbar button and icon instead of its host process's.
 void set_windows_app_id()
@@ -29,19 +45,55 @@ QIcon application_icon()
     return QIcon(QDir(QCoreApplication::applicationDirPath()).filePath(ICON_BESIDE_PROGRAM));
 }
 
+void describe_command_line(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(PATHS_ARGUMENT, PATHS_DESCRIPTION, PATHS_SYNTAX);
+}
+
+// --help and --version answer before the toolkit looks for a display, so they work on a console
+// and over ssh. The toolkit's own options (-platform, -style...) are not known here yet, so other
+// mistakes are left to the full check once the application has taken its options out.
+void answer_help_and_version(int argc, char *argv[])
+{
+    // The console application may take arguments of its own out of the list it is given; the
+    // window's application gets them all the same.
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
+    QCoreApplication console(count, arguments.data());
+    QCommandLineParser parser;
+    describe_command_line(parser);
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp();
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     set_windows_app_id();
+    QCoreApplication::setOrganizationName(ORGANIZATION_NAME);
+    QCoreApplication::setApplicationName(APPLICATION_NAME);
+    QCoreApplication::setApplicationVersion(duvo_version());
+    answer_help_and_version(argc, argv);
+
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(DESKTOP_FILE_NAME);
+    QCommandLineParser parser;
+    describe_command_line(parser);
+    parser.process(app);
+
     app.setWindowIcon(application_icon());
     app.setStyleSheet(DARK_STYLESHEET);
     MainWindow window;
     window.show();
-    // `duvo [PATH]...`: a folder opens as the project, files as tabs; Qt took its own options.
-    QStringList paths = app.arguments().mid(1);
-    paths.removeIf([](const QString &argument) { return argument.startsWith(QLatin1Char('-')); });
-    window.open_paths(paths);
+    // `duvo [PATH]...`: a folder opens as the project (the last one), files as tabs.
+    window.open_paths(parser.positionalArguments());
     return app.exec();
 }

@@ -3,6 +3,8 @@
 // library that CPython parses. Both print one JSON line per file; the lines must be equal up to
 // the warnings, which only duvo-check writes (tests/warnings_corpus.cpp compares them).
 
+#include "support/python313.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -19,38 +21,6 @@ namespace {
 
 constexpr int PARALLEL_RUNS = 8;
 constexpr int REPORTED_DIFFERENCES = 10;
-
-// The interpreter to compare with: CPython 3.13 from the PATH or from pyenv.
-QString find_python313()
-{
-    QStringList candidates;
-    const QString on_path = QStandardPaths::findExecutable("python3.13");
-    if (!on_path.isEmpty())
-        candidates.append(on_path);
-    const QString pyenv_root = qEnvironmentVariable("PYENV_ROOT", QDir::homePath() + "/.pyenv");
-    const QDir versions(pyenv_root + "/versions");
-    for (const QString &version : versions.entryList({"3.13*"}, QDir::Dirs, QDir::Name))
-        candidates.append(versions.filePath(version + "/bin/python3"));
-    for (const QString &candidate : candidates) {
-        QProcess probe;
-        probe.start(candidate, {"-c", "import sys; print(sys.version_info[:2] == (3, 13))"});
-        if (probe.waitForFinished(30000) && probe.readAllStandardOutput().trimmed() == "True")
-            return candidate;
-    }
-    return QString();
-}
-
-QString run(const QString &program, const QStringList &args, QString *error)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        *error = program + ": " + QString::fromUtf8(process.readAllStandardError()).left(2000);
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // Splits the files into groups of about equal total size, one per parallel run.
 QList<QStringList> balanced_groups(QStringList files)
@@ -125,19 +95,16 @@ private slots:
     {
         QFETCH(int, cursor_line);
         const QStringList cursor_option {"--cursor-line", QString::number(cursor_line)};
-        const QString python = find_python313();
-        if (python.isEmpty())
+        const std::optional<Python313> python313 = find_python313();
+        if (!python313)
             QSKIP("CPython 3.13 is not installed; the comparison needs it as the reference.");
+        const QString python = python313->program;
         const QString reference
             = qEnvironmentVariable("DUVO_SOURCE_DIR") + "/tools/reference_check.py";
         QVERIFY2(QFileInfo::exists(reference), qPrintable(reference));
 
         QString error;
-        const QString library
-            = run(python, {"-c", "import sysconfig; print(sysconfig.get_paths()['stdlib'])"},
-                  &error)
-                  .trimmed();
-        QVERIFY2(!library.isEmpty(), qPrintable(error));
+        const QString library = python313->library;
         QStringList files;
         QDirIterator it(library, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
@@ -184,9 +151,10 @@ private slots:
     // reference says today.
     void recorded_slice_is_current()
     {
-        const QString python = find_python313();
-        if (python.isEmpty())
+        const std::optional<Python313> python313 = find_python313();
+        if (!python313)
             QSKIP("CPython 3.13 is not installed; the comparison needs it as the reference.");
+        const QString python = python313->program;
         const QString source_dir = qEnvironmentVariable("DUVO_SOURCE_DIR");
         QFile recorded(source_dir + "/tests/data/check/expected.jsonl");
         QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
@@ -200,6 +168,7 @@ private slots:
         }
         QProcess process;
         process.setWorkingDirectory(source_dir);
+        process.setProcessEnvironment(python313->environment);
         process.start(python, QStringList {source_dir + "/tools/reference_check.py"} + files);
         QVERIFY(process.waitForFinished(-1));
         QCOMPARE(process.exitCode(), 0);

@@ -1,4 +1,5 @@
 #include "highlighter_compare.h"
+#include "support/python313.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -6,7 +7,6 @@
 
 namespace {
 
-const char *const PYTHON_LIBRARY = "/root/.pyenv/versions/3.13.0/lib/python3.13";
 const int REPORTED_FILES = 5;
 
 } // namespace
@@ -17,10 +17,11 @@ class TestHighlighterCorpus : public QObject
 private slots:
     void scanner_matches_rule_table_on_the_library()
     {
-        if (!QDir(PYTHON_LIBRARY).exists())
-            QSKIP("the interpreter's library is not on this machine");
+        const std::optional<Python313> python = find_python313();
+        if (!python)
+            QSKIP("the library of CPython 3.13 is not on this machine");
         QStringList paths;
-        QDirIterator files(PYTHON_LIBRARY, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(python->library, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext())
             paths << files.next();
         paths.sort();

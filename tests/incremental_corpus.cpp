@@ -1,10 +1,11 @@
 // The incremental live check against the whole-text check over every file of the interpreter's
 // library: each file is checked, then edited a few ways (many edits break it), and after each
 // edit the checker that read only the changed chunks must give what a fresh whole-text check
-// gives. Needs the library of CPython 3.13 from pyenv; skipped without it.
+// gives. Needs the library of CPython 3.13; skipped without it.
 
 #include "analysis/check.h"
 #include "core/file_manager.h"
+#include "support/python313.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,18 +17,6 @@ namespace {
 
 constexpr int EDITS_PER_FILE = 4;
 constexpr int REPORTED_DIFFERENCES = 10;
-
-QString library_dir()
-{
-    const QDir versions(qEnvironmentVariable("PYENV_ROOT", QDir::homePath() + "/.pyenv")
-                        + "/versions");
-    for (const QString &version : versions.entryList({"3.13*"}, QDir::Dirs, QDir::Name)) {
-        const QString lib = versions.filePath(version + "/lib/python3.13");
-        if (QFileInfo(lib + "/os.py").exists())
-            return lib;
-    }
-    return QString();
-}
 
 QString spans(const QList<IssueSpan> &list)
 {
@@ -106,9 +95,10 @@ class TestIncrementalCorpus : public QObject
 private slots:
     void incremental_equals_whole_on_the_library()
     {
-        const QString library = library_dir();
-        if (library.isEmpty())
-            QSKIP("CPython 3.13's library (pyenv) is not on this machine");
+        const std::optional<Python313> python = find_python313();
+        if (!python)
+            QSKIP("the library of CPython 3.13 is not on this machine");
+        const QString library = python->library;
         QStringList files;
         QDirIterator it(library, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())

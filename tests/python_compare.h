@@ -1,7 +1,7 @@
 #pragma once
 
 // Comparing the Python language layer with what CPython 3.13 recorded about the same text
-// (tools/python_record_expectations.py writes one JSON object per text).
+// (tools/python_reference.py writes one JSON object per text).
 
 #include "python/parser.h"
 #include "python/tokenizer.h"

@@ -1,8 +1,9 @@
 // The tokenizer and parser of the Python language layer against CPython 3.13 itself, live, over
 // every .py file of the interpreter's library and seeded mutations of each (a token deleted,
-// doubled or swapped). tools/python_record_expectations.py prints CPython's answers.
+// doubled or swapped). tools/python_reference.py prints CPython's answers.
 
 #include "python_compare.h"
+#include "support/python313.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -12,26 +13,10 @@
 
 namespace {
 
-const char *const LIBRARY = "/root/.pyenv/versions/3.13.0/lib/python3.13";
-const char *const SCRIPT = "/tools/python_record_expectations.py";
+const char *const SCRIPT = "/tools/python_reference.py";
 const char *const MUTATIONS_PER_FILE = "3";
 constexpr int PARALLEL_RUNS = 8;
 constexpr int REPORTED_DIFFERENCES = 15;
-
-QProcessEnvironment python_environment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PYENV_VERSION", "3.13.0");
-    return environment;
-}
-
-bool python313_available()
-{
-    QProcess probe;
-    probe.setProcessEnvironment(python_environment());
-    probe.start("python3", {"-c", "import sys; print(sys.version_info[:2] == (3, 13))"});
-    return probe.waitForFinished(30000) && probe.readAllStandardOutput().trimmed() == "True";
-}
 
 QString script_path()
 {
@@ -39,7 +24,7 @@ QString script_path()
 }
 
 // Runs the recording script over groups of files at once; one JSON object per output line.
-QList<QJsonObject> emit_records(const QStringList &files, QString *error)
+QList<QJsonObject> emit_records(const Python313 &python, const QStringList &files, QString *error)
 {
     QList<QProcess *> processes;
     for (int group = 0; group < PARALLEL_RUNS; ++group) {
@@ -47,8 +32,8 @@ QList<QJsonObject> emit_records(const QStringList &files, QString *error)
         for (qsizetype i = group; i < files.size(); i += PARALLEL_RUNS)
             arguments.append(files[i]);
         auto *process = new QProcess;
-        process->setProcessEnvironment(python_environment());
-        process->start("python3", arguments);
+        process->setProcessEnvironment(python.environment);
+        process->start(python.program, arguments);
         processes.append(process);
     }
     QList<QJsonObject> records;
@@ -64,11 +49,11 @@ QList<QJsonObject> emit_records(const QStringList &files, QString *error)
     return records;
 }
 
-QString first_difference_of_file(const QString &path)
+QString first_difference_of_file(const Python313 &python, const QString &path)
 {
     QProcess process;
-    process.setProcessEnvironment(python_environment());
-    process.start("python3", {script_path(), "tokens", path});
+    process.setProcessEnvironment(python.environment);
+    process.start(python.program, {script_path(), "json-tokens", path});
     process.waitForFinished(-1);
     const QJsonObject full = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     bool found = false;
@@ -91,17 +76,18 @@ class PythonCorpus : public QObject
 private slots:
     void library_and_mutations()
     {
-        if (!python313_available())
-            QSKIP("CPython 3.13 (PYENV_VERSION=3.13.0 python3) is not available");
+        const std::optional<Python313> python = find_python313();
+        if (!python)
+            QSKIP("CPython 3.13 is not available");
         QStringList files;
-        QDirIterator it(LIBRARY, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(python->library, {"*.py"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(it.next());
         std::sort(files.begin(), files.end());
         QVERIFY(!files.isEmpty());
 
         QString error;
-        const QList<QJsonObject> records = emit_records(files, &error);
+        const QList<QJsonObject> records = emit_records(*python, files, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         qsizetype skipped = 0, parsed_files = 0, rejected_files = 0, same_tokens = 0;
@@ -174,7 +160,8 @@ private slots:
                                  .arg(lines_compared)
                                  .arg(percent(same_lines, lines_compared));
         for (const QString &file : token_differences.mid(0, REPORTED_DIFFERENCES))
-            qInfo().noquote() << "tokens differ:" << file << first_difference_of_file(file);
+            qInfo().noquote() << "tokens differ:" << file
+                              << first_difference_of_file(*python, file);
         for (const QString &difference : verdict_differences.mid(0, REPORTED_DIFFERENCES))
             qInfo().noquote() << "verdict differs:" << difference;
         for (const QString &difference : line_differences.mid(0, REPORTED_DIFFERENCES))

@@ -3,6 +3,7 @@
 // interpreter live (through tools/python_reference.py), so it runs where CPython 3.13 is found
 // and skips itself elsewhere. CTest label: corpus (`make corpus`).
 
+#include "support/python313.h"
 #include "test_python_dumps.h"
 
 #include <QDirIterator>
@@ -17,48 +18,12 @@ namespace {
 constexpr int MUTATIONS_PER_FILE = 6;
 constexpr int PYTHON_TIMEOUT_MS = 30 * 60 * 1000;
 
-struct Interpreter
-{
-    QString program;
-    QProcessEnvironment environment;
-    QString stdlib;
-};
-
-// CPython 3.13: DUVO_PYTHON313 if set, else python3.13, else python3 under pyenv's 3.13.0.
-std::optional<Interpreter> find_interpreter()
-{
-    QStringList candidates;
-    if (qEnvironmentVariableIsSet("DUVO_PYTHON313"))
-        candidates << qEnvironmentVariable("DUVO_PYTHON313");
-    candidates << QStringLiteral("python3.13") << QStringLiteral("python3");
-    for (const QString &program : candidates) {
-        Interpreter interpreter {program, QProcessEnvironment::systemEnvironment(), QString()};
-        interpreter.environment.insert(QStringLiteral("PYENV_VERSION"), QStringLiteral("3.13.0"));
-        QProcess process;
-        process.setProcessEnvironment(interpreter.environment);
-        process.start(program,
-                      {QStringLiteral("-c"),
-                       QStringLiteral("import sys, sysconfig; "
-                                      "print(sys.version_info[:2] == (3, 13)); "
-                                      "print(sysconfig.get_paths()['stdlib'])")});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
-            continue;
-        const QStringList lines
-            = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-        if (lines.size() >= 2 && lines.at(0) == QLatin1String("True")) {
-            interpreter.stdlib = lines.at(1).trimmed();
-            return interpreter;
-        }
-    }
-    return std::nullopt;
-}
-
 // Runs the reference script over all files in one interpreter process, the file list passed in
 // a temporary file; the output of each file, by path.
 class Reference
 {
 public:
-    Reference(const Interpreter &interpreter, const QString &command, const QString &list_file,
+    Reference(const Python313 &interpreter, const QString &command, const QString &list_file,
               const QStringList &extra = {})
     {
         const QString script = qEnvironmentVariable("DUVO_SOURCE_DIR")
@@ -107,11 +72,11 @@ class TestPythonCorpus : public QObject
 private slots:
     void whole_library_matches_the_interpreter()
     {
-        const auto interpreter = find_interpreter();
+        const std::optional<Python313> interpreter = find_python313();
         if (!interpreter)
             QSKIP("CPython 3.13 not found (set DUVO_PYTHON313 or install it through pyenv)");
         QStringList files;
-        QDirIterator it(interpreter->stdlib, {QStringLiteral("*.py")}, QDir::Files,
+        QDirIterator it(interpreter->library, {QStringLiteral("*.py")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();

@@ -1,10 +1,13 @@
 // A slice of the comparison with CPython 3.13 that runs without the interpreter: files of its
 // library kept in tests/data/python/sources, and what the interpreter said about them (recorded
-// by tools/python_reference.py into tests/data/python/expected).
+// by tools/python_reference.py into tests/data/python/expectations.jsonl).
 
 #include "test_python_dumps.h"
 
 #include <QDir>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -14,7 +17,8 @@ QString data_dir()
     return qEnvironmentVariable("DUVO_SOURCE_DIR") + QStringLiteral("/tests/data/python");
 }
 
-// The recorded lines of one source file, by their first word.
+// What the interpreter said about one source file, as the line dumps put it: kept in the
+// "dump" member of the file's record in expectations.jsonl and of each of its mutations' records.
 struct Expected
 {
     QString tokens; // "count digest"
@@ -25,31 +29,37 @@ struct Expected
     QStringList mutations; // "description verdict"
 };
 
+QHash<QString, Expected> read_expectations()
+{
+    QHash<QString, Expected> by_name;
+    QFile file(data_dir() + QStringLiteral("/expectations.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return by_name;
+    const QString prefix = QStringLiteral("sources/");
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const QString path = record["file"].toString();
+        if (!path.startsWith(prefix) || !record.contains("dump"))
+            continue;
+        Expected &expected = by_name[path.mid(prefix.size())];
+        const QJsonValue dump = record["dump"];
+        if (dump.isString()) {
+            expected.mutations << dump.toString();
+            continue;
+        }
+        expected.tokens = dump["tokens"].toString();
+        expected.verdict = dump["verdict"].toString();
+        expected.defined = dump["defined"].toString();
+        expected.loaded = dump["loaded"].toString();
+        expected.nodes = dump["nodes"].toString();
+    }
+    return by_name;
+}
+
 Expected read_expected(const QString &name)
 {
-    Expected expected;
-    QFile file(data_dir() + QStringLiteral("/expected/") + name + QStringLiteral(".expected"));
-    if (!file.open(QIODevice::ReadOnly))
-        return expected;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        QString rest = line.section(QLatin1Char(' '), 1);
-        if (line.startsWith(QLatin1String("TOKENS ")))
-            expected.tokens = rest;
-        else if (line == QLatin1String("OK") || line.startsWith(QLatin1String("ERROR ")))
-            expected.verdict = line;
-        else if (line.startsWith(QLatin1String("DEFINED")))
-            expected.defined = line;
-        else if (line.startsWith(QLatin1String("LOADED")))
-            expected.loaded = line;
-        else if (line.startsWith(QLatin1String("NODES ")))
-            expected.nodes = rest;
-        else if (line.startsWith(QLatin1String("MUTATION ")))
-            expected.mutations << rest;
-    }
-    if (expected.verdict.isEmpty() && !expected.defined.isEmpty())
-        expected.verdict = QStringLiteral("OK");
-    return expected;
+    static const QHash<QString, Expected> expectations = read_expectations();
+    return expectations.value(name);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The tokenizer and parser of the Python language layer against what CPython 3.13's `tokenize`
 // and `ast.parse` said about a slice of its own library, hand-written snippets and seeded
-// mutations (recorded by tools/python_record_expectations.py into tests/data/python/).
+// mutations (recorded by tools/python_reference.py into tests/data/python/).
 
 #include "python_compare.h"
 

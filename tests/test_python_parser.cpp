@@ -10,21 +10,6 @@ using python::NodeKind;
 
 namespace {
 
-// The nodes of the given kinds, breadth-first, one line each as the differential tests print
-// them.
-QStringList nodes_of(const QString &source, std::initializer_list<NodeKind> kinds)
-{
-    python::ParseResult result = python::parse(source);
-    if (!result.ok())
-        return {python_dumps::error_line(*result.error)};
-    QStringList lines;
-    for (const Node *node : python::breadth_first(result.tree.root())) {
-        if (std::find(kinds.begin(), kinds.end(), node->kind) != kinds.end())
-            lines << python_dumps::node_line(*node);
-    }
-    return lines;
-}
-
 QString repeated(const QString &piece, int count)
 {
     QString text;

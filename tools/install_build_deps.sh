@@ -8,6 +8,10 @@ DEBIAN_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     python3 git bash fonts-dejavu-core fonts-symbola
     python3-pyflakes
+    # The Debian package and its checks (make package, make package-test).
+    dpkg-dev file gzip lintian desktop-file-utils appstream
+    # The format check and the fuzz targets (clang's libFuzzer and sanitizer runtimes).
+    clang clang-format libclang-rt-dev
 )
 
 missing_commands() {

@@ -615,8 +615,7 @@ int Parser::second_pass_start(int failed_statement)
 
 Node *Parser::run(bool locate_errors)
 {
-    char base = 0;
-    _stack_base = reinterpret_cast<uintptr_t>(&base);
+    _stack_base = machine_stack_address();
     // First pass: the grammar alone. A parser error raised here (a missing forced token, a bad
     // literal) is found again by the second pass unless an earlier mistake explains more; a
     // tokenizer error or a too deeply nested text ends the parse at once.

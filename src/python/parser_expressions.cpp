@@ -1092,10 +1092,10 @@ bool Parser::argument(int phase, ArgList &list)
     int start = _pos;
     // What cannot begin an argument of this kind is refused before anything is read: keyword
     // arguments are common, and a failed attempt is costly.
-    bool keyword = at_name() && type_at(1) == Tok::EQUAL;
+    bool named = at_name() && type_at(1) == Tok::EQUAL;
     if (!starts_argument_at(0) && !_diag)
         return false;
-    if (phase == 0 && (keyword || at(Tok::DOUBLESTAR)) && !_diag)
+    if (phase == 0 && (named || at(Tok::DOUBLESTAR)) && !_diag)
         return false;
     if (phase == 1 && at(Tok::DOUBLESTAR) && !_diag)
         return false;

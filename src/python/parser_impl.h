@@ -4,7 +4,20 @@
 #include "python/parser.h"
 #include "python/tree_builder.h"
 
+#include <cstdint>
 #include <vector>
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DUVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUVO_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 // The parser's inner workings, shared by its source files (statements, expressions, patterns
 // and strings, error reporting).
@@ -17,6 +30,25 @@
 // reached.
 
 namespace python::detail {
+
+#ifdef DUVO_ADDRESS_SANITIZER
+// AddressSanitizer's red zones make every frame several times larger; the budget grows with them,
+// so that the same texts are refused as in a plain build.
+inline constexpr size_t PARSER_STACK_BUDGET = 8 * 512 * 1024;
+#else
+inline constexpr size_t PARSER_STACK_BUDGET = 512 * 1024;
+#endif
+
+// Where the machine stack stands in the calling function. A frame address rather than a local's:
+// AddressSanitizer's use-after-return checking moves locals to a stack of its own on the heap.
+inline uintptr_t machine_stack_address()
+{
+#if defined(_MSC_VER)
+    return reinterpret_cast<uintptr_t>(_AddressOfReturnAddress());
+#else
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#endif
+}
 
 // The parse failed here; an enclosing alternative may still match.
 struct Fail
@@ -57,11 +89,10 @@ public:
     // Bytes of machine stack the parser may use. The interpreter's limit is reached first for
     // all but a few absurd texts (thousands of nested conditional expressions); those are
     // refused here instead of overflowing a small stack, such as a 1 MB main thread.
-    static constexpr size_t STACK_BUDGET = 512 * 1024;
+    static constexpr size_t STACK_BUDGET = PARSER_STACK_BUDGET;
     size_t stack_used() const
     {
-        char probe = 0;
-        uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+        const uintptr_t here = machine_stack_address();
         return here < _stack_base ? _stack_base - here : here - _stack_base;
     }
 

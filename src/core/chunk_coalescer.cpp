@@ -1,5 +1,6 @@
 #include "core/chunk_coalescer.h"
 
+#include <algorithm>
 #include <utility>
 
 ChunkCoalescer::ChunkCoalescer(QObject *parent) : QObject(parent)
@@ -14,9 +15,10 @@ void ChunkCoalescer::add(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     _pending += bytes;
+    _pending_lines += std::count(bytes.cbegin(), bytes.cend(), '\n');
     // Within an interval that began with a chunk handed on, reads wait for its end, unless so
     // much came that one chunk would keep the receiver busy too long.
-    if (_timer.isActive() && _pending.size() < MAX_CHUNK_BYTES)
+    if (_timer.isActive() && _pending.size() < MAX_CHUNK_BYTES && _pending_lines < MAX_CHUNK_LINES)
         return;
     _hand_on(false);
     _timer.start();
@@ -51,6 +53,8 @@ bool ChunkCoalescer::_hand_on(bool everything)
         return false;
     QByteArray chunk = std::exchange(_pending, _pending.right(keep));
     chunk.chop(keep);
+    // A kept piece of a character holds no line break.
+    _pending_lines = 0;
     emit chunk_ready(chunk);
     return true;
 }
@@ -58,6 +62,7 @@ bool ChunkCoalescer::_hand_on(bool everything)
 void ChunkCoalescer::clear()
 {
     _pending.clear();
+    _pending_lines = 0;
     _timer.stop();
 }
 

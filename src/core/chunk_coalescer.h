@@ -14,9 +14,11 @@ class ChunkCoalescer : public QObject
 {
     Q_OBJECT
 public:
-    // How long reads are gathered at most, and how much, before they are handed on.
+    // How long reads are gathered at most, and how much, before they are handed on. Lines cost
+    // the receiver far more than characters, so they have a limit of their own.
     static constexpr int INTERVAL_MS = 20;
-    static constexpr qsizetype MAX_CHUNK_BYTES = 1 << 20;
+    static constexpr qsizetype MAX_CHUNK_BYTES = 1 << 19;
+    static constexpr qsizetype MAX_CHUNK_LINES = 4096;
 
     explicit ChunkCoalescer(QObject *parent = nullptr);
 
@@ -38,5 +40,6 @@ private:
     bool _hand_on(bool everything);
 
     QByteArray _pending;
+    qsizetype _pending_lines = 0;
     QTimer _timer;
 };

@@ -30,6 +30,27 @@ bool is_block_break(QChar c)
         || c == QChar(0xfdd1);
 }
 
+bool is_modifier_key(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QTextCharFormat foreground(const QColor &color)
 {
     QTextCharFormat format;
@@ -104,27 +125,38 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
     // stores, so each character of `pieces` is one position of the document and the added breaks
     // can be recorded where they land.
     const int base = cursor.position();
-    int block_length = cursor.block().length() - 1;
+    qsizetype block_length = cursor.block().length() - 1;
     QString pieces;
     pieces.reserve(text.size() + text.size() / MAX_BLOCK_LENGTH + 1);
     std::vector<int> added;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (is_block_break(c)) {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            pieces += QChar::ParagraphSeparator;
-            block_length = 0;
-            continue;
-        }
-        // Never between the two halves of a surrogate pair.
-        if (block_length >= MAX_BLOCK_LENGTH && !c.isLowSurrogate()) {
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        qsizetype line_end = at;
+        while (line_end < size && !is_block_break(text[line_end]))
+            ++line_end;
+        // The line's characters, cut where the block would grow too long, never between the two
+        // halves of a surrogate pair.
+        while (line_end - at > MAX_BLOCK_LENGTH - block_length) {
+            qsizetype take = std::max<qsizetype>(0, MAX_BLOCK_LENGTH - block_length);
+            if (take > 0 && text[at + take].isLowSurrogate())
+                --take;
+            pieces += text.mid(at, take);
             added.push_back(base + int(pieces.size()));
             pieces += QChar::ParagraphSeparator;
+            at += take;
             block_length = 0;
         }
-        pieces += c;
-        ++block_length;
+        pieces += text.mid(at, line_end - at);
+        block_length += line_end - at;
+        at = line_end;
+        if (at < size) {
+            if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n')
+                ++at;
+            ++at;
+            pieces += QChar::ParagraphSeparator;
+            block_length = 0;
+        }
     }
     cursor.insertText(pieces, foreground(color));
     _soft_breaks.insert(_soft_breaks.end(), added.begin(), added.end());
@@ -239,7 +271,9 @@ void InlineInputOutput::keyPressEvent(QKeyEvent *event)
         if (_opens_on_demand(event))
             start_input();
     }
-    if (!_input_start) {
+    // A modifier pressed on its own edits nothing; the selection it is about to extend or the key
+    // it begins must find the cursor where it was.
+    if (!_input_start || is_modifier_key(key)) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }

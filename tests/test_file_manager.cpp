@@ -117,6 +117,24 @@ ChildWrite write_in_child(const QString &path, const QString &content, Restricti
     return {report[0] == 'r', report[1] == '1', QString::fromUtf8(report.mid(2))};
 }
 
+// A file that is not a regular one, or one too large, made at `path` as `kind` says: "fifo", a
+// link to "/dev/zero", a "folder", or a "sparse" file of `size` bytes that takes no disk space.
+void make_odd_file(const QString &path, const QString &kind, qint64 size = 0)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "device link") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+}
+
 } // namespace
 
 class TestFileManager : public QObject
@@ -195,6 +213,38 @@ private slots:
         error.clear();
         QVERIFY(!read_file(dir.path(), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A pipe would wait for a writer for ever, a device could be endless: only regular files of
+    // a bounded size are read, and the reason says so.
+    void only_regular_files_of_a_bounded_size_are_read_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("named pipe") << "fifo" << qint64(0) << "Not a regular file";
+        QTest::newRow("link to a device") << "device link" << qint64(0) << "Not a regular file";
+        QTest::newRow("folder") << "folder" << qint64(0) << "Is a directory";
+        QTest::newRow("over the limit")
+            << "sparse" << MAX_SOURCE_FILE_BYTES + 1 << "The file is larger than 128 MB";
+        QTest::newRow("at the limit") << "sparse" << MAX_SOURCE_FILE_BYTES << "";
+    }
+    void only_regular_files_of_a_bounded_size_are_read()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("odd.py");
+        make_odd_file(path, kind, size);
+        QString reason;
+        const std::optional<QString> text = read_file(path, &reason);
+        QCOMPARE(reason, error);
+        QCOMPARE(text.has_value(), error.isEmpty());
+        if (text)
+            QCOMPARE(text->size(), size);
+        // The side files of the program have a far smaller limit.
+        QVERIFY(!read_regular_file(path, MAX_SIDE_FILE_BYTES));
     }
 
     void writing_creates_missing_folders()
@@ -620,6 +670,44 @@ private slots:
         QCOMPARE(file_bytes(home.file(STORE + u'/' + name)), bytes);
         QVERIFY(remove_recovery_for_path("/p/a.py"));
         QCOMPARE(file_bytes(home.file(STORE + u'/' + name)), bytes);
+    }
+
+    void side_files_that_are_not_files_are_skipped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("named pipe") << "fifo" << qint64(0);
+        QTest::newRow("link to a device") << "device link" << qint64(0);
+        QTest::newRow("over the limit") << "sparse" << MAX_SIDE_FILE_BYTES + 1;
+    }
+    void side_files_that_are_not_files_are_skipped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        TempHome home;
+        const std::optional<QString> key = write_recovery(QString("/p/a.py"), "text");
+        QVERIFY(key);
+        const QString odd = home.file(STORE + "/odd.json");
+        make_odd_file(odd, kind, size);
+        const std::optional<QList<RecoveryMeta>> records = list_recoveries();
+        QVERIFY(records);
+        QCOMPARE(records->size(), 1);
+        QCOMPARE(records->first().key(), *key);
+        const std::optional<RecoveredText> read = read_recovery("odd");
+        QVERIFY(read);
+        QVERIFY(!read->original_path);
+        QVERIFY(read->content.isEmpty());
+        QVERIFY(!read_side_file_object(odd));
+        QVERIFY(QFileInfo::exists(odd));
+
+        // A record whose text is such a file gives an empty text.
+        make_odd_file(home.file("odd.py"), kind, size ? MAX_SOURCE_FILE_BYTES + 1 : 0);
+        write_bytes(
+            home.file(STORE + "/pointing.json"),
+            RecoveryMeta::json_text("pointing", QString("/p/b.py"), 1.0, home.file("odd.py")));
+        const std::optional<RecoveredText> pointing = read_recovery("pointing");
+        QVERIFY(pointing);
+        QVERIFY(pointing->content.isEmpty());
     }
 
     void listing_is_newest_first_and_stable()

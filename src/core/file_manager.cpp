@@ -11,8 +11,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -25,6 +33,8 @@ const QString NOT_UTF8_ERROR
     = QStringLiteral("The file is not valid UTF-8 text: the byte 0x%1 at position %2 cannot be "
                      "decoded.");
 const QString LINK_LOOP_ERROR = QStringLiteral("Too many levels of symbolic links");
+constexpr qint64 BYTES_PER_MB = 1 << 20;
+constexpr qint64 READ_BLOCK_BYTES = 1 << 16;
 // The same limit as Linux's own path resolution.
 constexpr int MAX_LINK_HOPS = 40;
 constexpr qint64 NS_PER_SECOND = 1'000'000'000;
@@ -122,20 +132,98 @@ QString unify_line_endings(const QString &text)
     return out;
 }
 
-std::optional<QByteArray> read_bytes(const QString &path, QString *error)
+QString too_large_error(qint64 limit)
 {
+    return QString::fromLatin1(FILE_TOO_LARGE_ERROR).arg(limit / BYTES_PER_MB);
+}
+
+#ifdef Q_OS_UNIX
+QString errno_text(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// Opened without waiting (a pipe with no writer would block the open itself) and judged by what
+// was opened, so a file swapped for a pipe between a test and the open is still caught.
+std::optional<QByteArray> read_bytes(const QString &path, qint64 limit, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        set_error(error, errno_text(errno));
+        return std::nullopt;
+    }
+    struct FdCloser
+    {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer {fd};
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        set_error(error, errno_text(errno));
+        return std::nullopt;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        set_error(error, errno_text(EISDIR));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        set_error(error, QString::fromLatin1(NOT_A_REGULAR_FILE_ERROR));
+        return std::nullopt;
+    }
+    if (status.st_size > limit) {
+        set_error(error, too_large_error(limit));
+        return std::nullopt;
+    }
+    // The size may change while reading; the limit holds for what is read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    char block[READ_BLOCK_BYTES];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            set_error(error, errno_text(errno));
+            return std::nullopt;
+        }
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + got > limit) {
+            set_error(error, too_large_error(limit));
+            return std::nullopt;
+        }
+        bytes.append(block, qsizetype(got));
+    }
+}
+#else
+std::optional<QByteArray> read_bytes(const QString &path, qint64 limit, QString *error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        set_error(error, QString::fromLatin1(NOT_A_REGULAR_FILE_ERROR));
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         set_error(error, file.errorString());
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > limit) {
+        set_error(error, too_large_error(limit));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError) {
         set_error(error, file.errorString());
         return std::nullopt;
     }
+    if (bytes.size() > limit) {
+        set_error(error, too_large_error(limit));
+        return std::nullopt;
+    }
     return bytes;
 }
+#endif
 
 // The file a write to `path` lands in: a symbolic link is followed to its final target, which
 // need not exist yet, so the link itself stays a link.
@@ -215,9 +303,23 @@ bool is_store_name(const QString &key)
 
 } // namespace
 
+const char NOT_A_REGULAR_FILE_ERROR[] = "Not a regular file";
+const char FILE_TOO_LARGE_ERROR[] = "The file is larger than %1 MB";
+
+std::optional<QByteArray> read_regular_file(const QString &path, qint64 limit, QString *error)
+{
+    return read_bytes(path, limit, error);
+}
+
+std::optional<QJsonObject> read_side_file_object(const QString &path)
+{
+    const std::optional<QByteArray> bytes = read_bytes(path, MAX_SIDE_FILE_BYTES, nullptr);
+    return bytes ? parse_json_object(*bytes) : std::nullopt;
+}
+
 std::optional<QString> read_file(const QString &path, QString *error)
 {
-    const std::optional<QByteArray> bytes = read_bytes(path, error);
+    const std::optional<QByteArray> bytes = read_bytes(path, MAX_SOURCE_FILE_BYTES, error);
     if (!bytes)
         return std::nullopt;
     const qsizetype bad = first_invalid_utf8(*bytes);
@@ -349,11 +451,9 @@ std::optional<QList<RecoveryMeta>> list_recoveries(QString *error)
     names.sort();
 
     QList<RecoveryMeta> records;
+    records.reserve(names.size());
     for (const QString &name : std::as_const(names)) {
-        const std::optional<QByteArray> bytes = read_bytes(store_file(*folder, name), nullptr);
-        if (!bytes)
-            continue;
-        if (std::optional<QJsonObject> object = parse_json_object(*bytes))
+        if (std::optional<QJsonObject> object = read_side_file_object(store_file(*folder, name)))
             records += RecoveryMeta {*object};
     }
     std::stable_sort(
@@ -369,11 +469,8 @@ std::optional<RecoveredText> read_recovery(const QString &key, QString *error)
         return std::nullopt;
     if (!is_store_name(key))
         return RecoveredText {};
-    const std::optional<QByteArray> bytes
-        = read_bytes(store_file(*folder, key + META_SUFFIX), nullptr);
-    if (!bytes)
-        return RecoveredText {};
-    const std::optional<QJsonObject> object = parse_json_object(*bytes);
+    const std::optional<QJsonObject> object
+        = read_side_file_object(store_file(*folder, key + META_SUFFIX));
     if (!object)
         return RecoveredText {};
     const RecoveryMeta record {*object};

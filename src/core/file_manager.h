@@ -14,9 +14,27 @@
 // the reason there as one line for the user: the system's error text ("Permission denied",
 // "No such file or directory") or, for text that is not UTF-8, a decoding error.
 
+// Only regular files are read (a symbolic link is followed to its target), and only up to a size
+// limit: a pipe would wait for a writer for ever, a link to a device could be endless. Anything
+// else fails with NOT_A_REGULAR_FILE_ERROR or the FILE_TOO_LARGE_ERROR sentence.
+inline constexpr qint64 MAX_SOURCE_FILE_BYTES = qint64(128) << 20;
+// The program's own side files (the recent-project file, the recovery metadata) are small.
+inline constexpr qint64 MAX_SIDE_FILE_BYTES = qint64(4) << 20;
+extern const char NOT_A_REGULAR_FILE_ERROR[];
+extern const char FILE_TOO_LARGE_ERROR[]; // %1: the limit in MB
+
 // The file's text: strict UTF-8, CR LF and lone CR turned into LF, a leading byte-order mark
-// kept as U+FEFF.
+// kept as U+FEFF. At most MAX_SOURCE_FILE_BYTES.
 std::optional<QString> read_file(const QString &path, QString *error = nullptr);
+
+// The bytes of a regular file of at most `limit` bytes.
+std::optional<QByteArray> read_regular_file(const QString &path, qint64 limit,
+                                            QString *error = nullptr);
+
+// The JSON object held by one of the program's side files; absent when the file is missing, is
+// not a regular file, is larger than MAX_SIDE_FILE_BYTES, or does not hold a JSON object. Such a
+// file is skipped silently and left in place.
+std::optional<QJsonObject> read_side_file_object(const QString &path);
 
 // Replaces the file's content with `content` as UTF-8 (no mark added), each LF written as the
 // platform's line separator; missing parent folders are created. The new content goes to a

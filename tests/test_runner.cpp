@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -278,6 +279,10 @@ private slots:
         runner.run_file(script("import sys\nprint('read', repr(sys.stdin.read()))\n"),
                         _dir->path());
         runner.write_input("one\ntwo");
+        runner.close_input();
+        // Answers after the end of the input go nowhere, quietly.
+        QTest::failOnWarning(QRegularExpression(".*"));
+        runner.write_input("three\n");
         runner.close_input();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
         QCOMPARE(joined(output), QString("read 'one\\ntwo'\n"));

@@ -8,7 +8,8 @@ library=${2:-$(PYENV_VERSION=3.13.0 python3 -c 'import sysconfig; print(sysconfi
 mkdir -p "$target"
 find "$library" -name '*.py' -size -12k | sort | awk 'NR % 11 == 0' | while read -r file; do
     name=$(printf '%s' "$file" | sha1sum | cut -c1-16)
-    { printf '\003'; cat "$file"; printf '\377'; sha512sum "$file" | cut -c1-128 | xxd -r -p; } \
+    { printf '\003'; cat "$file"; printf '\377'; python3 -c 'import hashlib, sys
+sys.stdout.buffer.write(hashlib.sha512(open(sys.argv[1], "rb").read()).digest())' "$file"; } \
         > "$target/$name"
 done
 echo "$(ls "$target" | wc -l) seeds in $target"

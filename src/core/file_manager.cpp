@@ -292,9 +292,8 @@ bool write_in_place(const QString &path, const QByteArray &bytes, QString *error
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            // A write of nothing without an error: the next one says why.
-            if (written == 0 && ::pwrite(fd, bytes.constData() + done, 1, off_t(done)) == 0)
-                errno = ENOSPC;
+            if (written == 0)
+                errno = EIO;
             ok = false;
             break;
         }

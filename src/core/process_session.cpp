@@ -3,21 +3,22 @@
 #include <QProcess>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <QElapsedTimer>
-
 #include <QThread>
+
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <set>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <sys/syscall.h>
-#include <vector>
 #endif
 
 namespace {

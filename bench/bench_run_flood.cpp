@@ -1,18 +1,24 @@
-// Runs a program that prints a million lines as fast as it can through Run File in the main
-// window, beside the same program writing into /dev/null and into a pipe that is read to the end,
-// all in the same run. Also measures the longest stall of the event loop during the flood, checks
-// that the Output view holds every byte, and how long Stop takes to end an endless flood.
+// Floods the Output view and the Terminal tab with a program that prints as fast as it can, once
+// with line breaks and once as long text without any, beside the same program writing into a
+// plain pipe that is read to the end, all in the same run. For each it measures the time until
+// the end is shown, the longest stall of the event loop, how often the view was repainted during
+// the flood, whether the view holds every character, and how long Stop (Ctrl+C in the terminal)
+// takes to end an endless flood of the same kind.
 //
-//   bench_run_flood [lines]
+// The Output view is driven as the run workflow drives it: the runner's chunks are appended line
+// by line in their colours and watched for prompts.
+//
+//   bench_run_flood [megabytes] [lines|long]
 
-#include "app/run_session.h"
+#include "core/error_pattern.h"
+#include "core/prompt_watch.h"
 #include "core/runner.h"
-#include "ui/editor/editor.h"
 #include "ui/output/inline_output.h"
-#include "ui/window/main_window.h"
+#include "ui/output/terminal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -21,21 +27,33 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-const int DEFAULT_LINES = 1'000'000;
+const int DEFAULT_MEGABYTES = 50;
 const int TICK_MS = 10;
+const int END_POLL_MS = 2;
 // The endless flood runs this long before Stop is pressed.
 const int FLOOD_BEFORE_STOP_MS = 1500;
+const int LINE_CHARACTERS = 13; // "line 0001234" and its break
+const int LONG_WRITE = 1'000'000;
 
-const char FLOOD_PROGRAM[] = "for i in range(%1):\n"
-                             "    print('line', i)\n";
-const char ENDLESS_PROGRAM[] = "i = 0\n"
-                               "while True:\n"
-                               "    print('line', i)\n"
-                               "    i += 1\n";
-const char FINISHED_LINE[] = "\nProcess finished with exit code 0. Thank You for using Duvo!\n";
+// Lines of about LINE_LENGTH characters, or writes of a million characters without a break.
+const char LINES_PROGRAM[] = "import sys\n"
+                             "for i in range(%1):\n"
+                             "    sys.stdout.write('line %07d\\n' % i)\n";
+const char LONG_PROGRAM[] = "import sys\n"
+                            "for i in range(%1):\n"
+                            "    sys.stdout.write('a' * %2)\n";
+const char ENDLESS_LINES_PROGRAM[] = "import sys\n"
+                                     "i = 0\n"
+                                     "while True:\n"
+                                     "    sys.stdout.write('line %07d\\n' % i)\n"
+                                     "    i += 1\n";
+const char ENDLESS_LONG_PROGRAM[] = "import sys\n"
+                                    "while True:\n"
+                                    "    sys.stdout.write('a' * 1000000)\n";
 
 QString write_program(const QTemporaryDir &dir, const QString &name, const QString &source)
 {
@@ -44,14 +62,6 @@ QString write_program(const QTemporaryDir &dir, const QString &name, const QStri
     if (file.open(QIODevice::WriteOnly))
         file.write(source.toUtf8());
     return path;
-}
-
-QString expected_output(int lines)
-{
-    QString text;
-    for (int i = 0; i < lines; ++i)
-        text += QStringLiteral("line %1\n").arg(i);
-    return text;
 }
 
 // The longest gap between the ticks of a short timer: the longest time the event loop was busy
@@ -89,16 +99,21 @@ private:
     qint64 _longest_ns = 0;
 };
 
-double run_to_dev_null(const QString &interpreter, const QString &program)
+// Counts the paint events of a view's viewport.
+class PaintCounter : public QObject
 {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(interpreter, {program});
-    process.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
-}
+public:
+    explicit PaintCounter(QWidget *viewport) { viewport->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 double run_into_pipe(const QString &interpreter, const QString &program, qint64 *bytes)
 {
@@ -117,85 +132,141 @@ double run_into_pipe(const QString &interpreter, const QString &program, qint64 
     return timer.nsecsElapsed() / 1e6;
 }
 
-struct WindowRun
+struct ViewRun
 {
     double total_ms = 0;
     double stall_ms = 0;
-    qsizetype chunks = 0;
-    qsizetype biggest_chunk = 0;
+    int paints = 0;
+    qsizetype characters = 0;
+    bool complete = false;
 };
 
-// Runs the open file with Run File until `finished` has been handled, or, with a stop delay,
-// presses Stop after that delay and times Stop to the exit-code line.
-WindowRun run_in_window(MainWindow &window, int stop_after_ms = -1)
+// The Output view as the run workflow feeds it.
+class OutputTab
 {
-    WindowRun run;
-    StallMeter stall;
-    QEventLoop loop;
-    QElapsedTimer timer;
-    // Connected after the window's own handlers, so each runs once the window has shown the
-    // chunk or the exit-code line.
-    const auto chunk_connection = QObject::connect(
-        window.run_session()->runner(), &PythonRunner::output_ready, [&](const QString &text) {
-            ++run.chunks;
-            run.biggest_chunk = std::max(run.biggest_chunk, text.size());
-        });
-    const auto finish_connection
-        = QObject::connect(window.run_session()->runner(), &PythonRunner::finished, [&] {
-              run.total_ms = timer.nsecsElapsed() / 1e6;
-              loop.quit();
-          });
-    if (stop_after_ms >= 0) {
-        QTimer::singleShot(stop_after_ms, [&] {
-            timer.start();
-            window.stop_running();
+public:
+    OutputTab()
+    {
+        _view.resize(900, 500);
+        _view.show();
+        QObject::connect(&_runner, &PythonRunner::output_ready, [this](const QString &text) {
+            _view.append_output(text, OutputSource::Program);
+            if (_prompts.add_output(text) && _runner.is_running())
+                _view.start_input();
         });
     }
-    stall.start();
-    timer.start();
-    window.run_file();
-    loop.exec();
-    run.stall_ms = stall.stop_ms();
-    QObject::disconnect(chunk_connection);
-    QObject::disconnect(finish_connection);
-    return run;
+
+    // Runs the program until its end has been handled; with a stop delay, presses Stop after
+    // that delay and times Stop to the end.
+    ViewRun run(const QString &program, const QString &folder, qsizetype expected,
+                const std::function<bool(const QString &)> &check, int stop_after_ms = -1)
+    {
+        _view.clear();
+        _prompts.reset();
+        ViewRun run;
+        StallMeter stall;
+        PaintCounter paints(_view.viewport());
+        QEventLoop loop;
+        QElapsedTimer timer;
+        const auto finish = QObject::connect(&_runner, &PythonRunner::finished, [&] {
+            run.total_ms = timer.nsecsElapsed() / 1e6;
+            loop.quit();
+        });
+        if (stop_after_ms >= 0) {
+            QTimer::singleShot(stop_after_ms, [&] {
+                timer.start();
+                _runner.stop();
+            });
+        }
+        stall.start();
+        timer.start();
+        _runner.run_file(program, folder);
+        loop.exec();
+        run.stall_ms = stall.stop_ms();
+        run.paints = paints.paints;
+        QObject::disconnect(finish);
+        const QString text = _view.output_text();
+        run.characters = text.size();
+        run.complete = stop_after_ms >= 0 || (text.size() == expected && check(text));
+        return run;
+    }
+
+private:
+    InlineInputOutput _view;
+    PythonRunner _runner;
+    PromptWatch _prompts;
+};
+
+// The Terminal tab running `python3 PROGRAM` as a command line.
+class TerminalTab
+{
+public:
+    TerminalTab()
+    {
+        _panel.resize(900, 500);
+        _panel.show();
+        _view = _panel.findChild<InlineInputOutput *>();
+    }
+
+    ViewRun run(const QString &interpreter, const QString &program, qsizetype expected,
+                const std::function<bool(const QString &)> &check, int stop_after_ms = -1)
+    {
+        _panel._run_command(QStringLiteral("duvo c"));
+        const qsizetype before = _view->output_text().size();
+        ViewRun run;
+        StallMeter stall;
+        PaintCounter paints(_view->viewport());
+        QEventLoop loop;
+        QElapsedTimer timer;
+        // The panel opens its prompt again once the command has ended.
+        QTimer poll;
+        poll.setInterval(END_POLL_MS);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (_view->is_answering()) {
+                run.total_ms = timer.nsecsElapsed() / 1e6;
+                loop.quit();
+            }
+        });
+        if (stop_after_ms >= 0) {
+            QTimer::singleShot(stop_after_ms, [&] {
+                timer.start();
+                _panel.stop();
+            });
+        }
+        stall.start();
+        timer.start();
+        _panel._run_command(interpreter + u' ' + program);
+        poll.start();
+        loop.exec();
+        run.stall_ms = stall.stop_ms();
+        run.paints = paints.paints;
+        // The command's output lies between the first prompt and the one after the command.
+        const QString text = _view->output_text();
+        const qsizetype end = text.lastIndexOf(u'\n', text.lastIndexOf(u'\n') - 1);
+        // The line break that closed the command line comes first.
+        const QString shown = text.mid(before + 1, end - before - 1);
+        run.characters = shown.size();
+        run.complete = stop_after_ms >= 0 || (shown.size() == expected && check(shown));
+        return run;
+    }
+
+private:
+    TerminalPanel _panel;
+    InlineInputOutput *_view = nullptr;
+};
+
+void print_run(const char *label, const ViewRun &run, double pipe_ms)
+{
+    std::printf("  %-28s %8.0f ms  = %5.2f x the pipe, longest stall %6.1f ms, %4d repaints, "
+                "%s\n",
+                label, run.total_ms, run.total_ms / pipe_ms, run.stall_ms, run.paints,
+                run.complete ? "every character shown" : "CHARACTERS MISSING");
 }
 
-void measure(MainWindow &window, const QTemporaryDir &dir, int lines, const char *label)
+void print_stop(const char *label, const ViewRun &run)
 {
-    const QString source = QString::fromLatin1(FLOOD_PROGRAM).arg(lines);
-    const QString program = write_program(dir, QStringLiteral("flood.py"), source);
-    const QString interpreter = PythonRunner::find_interpreter(dir.path());
-
-    const double null_ms = run_to_dev_null(interpreter, program);
-    qint64 pipe_bytes = 0;
-    const double pipe_ms = run_into_pipe(interpreter, program, &pipe_bytes);
-    // The window has no project, so the program runs in its own folder. The second round finds
-    // the file's tab open and goes to it.
-    window.open_file(program);
-    const WindowRun run = run_in_window(window);
-    const QString expected = QStringLiteral("Running at %1\n").arg(program) + expected_output(lines)
-        + QString::fromLatin1(FINISHED_LINE);
-    const bool complete = window.output_view()->toPlainText() == expected;
-
-    const QString endless = QString::fromLatin1(ENDLESS_PROGRAM);
-    window.open_file(write_program(dir, QStringLiteral("endless.py"), endless));
-    const WindowRun stopped = run_in_window(window, FLOOD_BEFORE_STOP_MS);
-
-    std::printf("%s\n", label);
-    std::printf("  into /dev/null               %8.0f ms\n", null_ms);
-    std::printf("  into a pipe read to the end  %8.0f ms  (%lld bytes)\n", pipe_ms,
-                static_cast<long long>(pipe_bytes));
-    std::printf("  Run File to exit-code line   %8.0f ms  = %.2f x the pipe\n", run.total_ms,
-                run.total_ms / pipe_ms);
-    std::printf("  longest event-loop stall     %8.1f ms  (a timer ticking every %d ms)\n",
-                run.stall_ms, TICK_MS);
-    std::printf("  chunks                       %8lld     (largest %lld characters)\n",
-                static_cast<long long>(run.chunks), static_cast<long long>(run.biggest_chunk));
-    std::printf("  Output view holds every byte %8s\n", complete ? "yes" : "NO");
-    std::printf("  endless flood: Stop to exit-code line %.0f ms, longest stall %.1f ms\n",
-                stopped.total_ms, stopped.stall_ms);
-    std::fflush(stdout);
+    std::printf("  %-28s %8.0f ms  from Stop to the end, longest stall %6.1f ms, %4d repaints\n",
+                label, run.total_ms, run.stall_ms, run.paints);
 }
 
 } // namespace
@@ -204,29 +275,66 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window reads and writes side files in the home folder; keep them out of the real one.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-
     QApplication app(argc, argv);
-    const int lines
-        = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : DEFAULT_LINES;
+    const int megabytes
+        = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : DEFAULT_MEGABYTES;
 
     QTemporaryDir dir;
-    MainWindow window;
-    window.show();
+    const QString interpreter = PythonRunner::find_interpreter(dir.path());
+    OutputTab output;
+    TerminalTab terminal;
 
-    // The program inherits the window's environment, and a user's PYTHONUNBUFFERED changes how
-    // its output arrives (one write per print instead of full buffers), so both are measured.
-    const QByteArray unbuffered = qgetenv("PYTHONUNBUFFERED");
-    std::printf("%d lines of output\n", lines);
+    const int lines = megabytes * 1'000'000 / LINE_CHARACTERS;
+    const int writes = megabytes * 1'000'000 / LONG_WRITE;
+    struct Flood
+    {
+        const char *label;
+        QString source;
+        qsizetype characters;
+        std::function<bool(const QString &)> check;
+        QString endless;
+    };
+    const Flood floods[] = {
+        {"lines of 12 characters", QString::fromLatin1(LINES_PROGRAM).arg(lines),
+         qsizetype(lines) * LINE_CHARACTERS,
+         [lines](const QString &text) {
+             return text.endsWith(QStringLiteral("line %1\n").arg(lines - 1, 7, 10, QChar(u'0')));
+         },
+         QString::fromLatin1(ENDLESS_LINES_PROGRAM)},
+        {"long text without line breaks",
+         QString::fromLatin1(LONG_PROGRAM).arg(writes).arg(LONG_WRITE),
+         qsizetype(writes) * LONG_WRITE,
+         [](const QString &text) {
+             return !text.contains(u'\n') && text.count(u'a') == text.size();
+         },
+         QString::fromLatin1(ENDLESS_LONG_PROGRAM)},
+    };
+
+    // The program inherits the environment; a user's PYTHONUNBUFFERED would change how its output
+    // arrives, so the measure is taken with the interpreter's default buffering.
     qunsetenv("PYTHONUNBUFFERED");
-    measure(window, dir, lines, "the interpreter buffers its output (its default):");
-    qputenv("PYTHONUNBUFFERED", "1");
-    measure(window, dir, lines, "PYTHONUNBUFFERED=1:");
-    if (unbuffered.isNull())
-        qunsetenv("PYTHONUNBUFFERED");
-    else
-        qputenv("PYTHONUNBUFFERED", unbuffered);
+    std::printf("%d MB of output, %d ms timer ticks\n", megabytes, TICK_MS);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    for (const Flood &flood : floods) {
+        if (!only.isEmpty() && !QString::fromLatin1(flood.label).startsWith(only))
+            continue;
+        const QString program = write_program(dir, QStringLiteral("flood.py"), flood.source);
+        const QString endless = write_program(dir, QStringLiteral("endless.py"), flood.endless);
+        qint64 pipe_bytes = 0;
+        const double pipe_ms = run_into_pipe(interpreter, program, &pipe_bytes);
+        std::printf("%s (%lld characters):\n", flood.label, static_cast<long long>(pipe_bytes));
+        std::printf("  %-28s %8.0f ms\n", "into a pipe read to the end", pipe_ms);
+        print_run("Output view", output.run(program, dir.path(), flood.characters, flood.check),
+                  pipe_ms);
+        print_run("Terminal tab", terminal.run(interpreter, program, flood.characters, flood.check),
+                  pipe_ms);
+        print_stop("Output view, endless",
+                   output.run(endless, dir.path(), 0, flood.check, FLOOD_BEFORE_STOP_MS));
+        print_stop("Terminal tab, endless",
+                   terminal.run(interpreter, endless, 0, flood.check, FLOOD_BEFORE_STOP_MS));
+        std::fflush(stdout);
+    }
     return 0;
 }

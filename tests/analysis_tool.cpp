@@ -3,6 +3,7 @@
 // recorded from tools/reference_check.py on the same bytes.
 
 #include "analysis/word_lists.h"
+#include "core/file_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -173,6 +176,25 @@ private slots:
             const qsizetype cut = actual[i].lastIndexOf(warnings_member);
             QCOMPARE(cut < 0 ? actual[i] : actual[i].left(cut) + QLatin1Char('}'), expected[i]);
         }
+    }
+
+    void files_that_are_no_text_report_an_error_and_the_rest_go_on()
+    {
+        QVERIFY(mkfifo(QFile::encodeName(_dir.filePath("pipe.py")).constData(), 0644) == 0);
+        QVERIFY(QFile::link("/dev/zero", _dir.filePath("zero.py")));
+        QFile huge(_dir.filePath("huge.py"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(MAX_SOURCE_FILE_BYTES + 1));
+        huge.close();
+        write("good.py", "x = 1\n");
+        const QStringList lines = run_tool({"pipe.py", "zero.py", "huge.py", "good.py"});
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QString("{\"file\": \"pipe.py\", \"error\": \"Not a regular file\"}"));
+        QCOMPARE(lines[1], QString("{\"file\": \"zero.py\", \"error\": \"Not a regular file\"}"));
+        QCOMPARE(lines[2],
+                 QString("{\"file\": \"huge.py\", \"error\": "
+                         "\"The file is larger than 128 MB\"}"));
+        QVERIFY(lines[3].startsWith("{\"file\": \"good.py\", \"syntax\": []"));
     }
 
     void unreadable_files_report_an_error_and_the_rest_go_on()

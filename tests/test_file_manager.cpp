@@ -4,19 +4,23 @@
 #include "support/file_bytes.h"
 #include "support/temp_home.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <chrono>
 
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,7 +70,7 @@ std::optional<QString> optional_path(bool absent, const QString &path)
     return absent ? std::nullopt : std::optional<QString>(path);
 }
 
-enum class Restriction { Unprivileged, FileSizeLimit };
+enum class Restriction { Unprivileged, FileSizeLimit, UnprivilegedWithSizeLimit };
 
 struct ChildWrite
 {
@@ -87,14 +91,15 @@ ChildWrite write_in_child(const QString &path, const QString &content, Restricti
     if (pid == 0) {
         close(pipe_ends[0]);
         bool ready = true;
-        if (restriction == Restriction::FileSizeLimit) {
+        if (restriction != Restriction::Unprivileged) {
             // Without this the first write past the limit kills the child instead of failing.
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit {size_limit, size_limit};
             ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        } else if (geteuid() == 0) {
+        }
+        if (restriction != Restriction::FileSizeLimit && geteuid() == 0) {
             const passwd *nobody = getpwnam("nobody");
-            ready = nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
+            ready = ready && nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
                 && setuid(nobody->pw_uid) == 0;
         }
         QString error;
@@ -115,6 +120,24 @@ ChildWrite write_in_child(const QString &path, const QString &content, Restricti
     if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.size() < 2)
         return {};
     return {report[0] == 'r', report[1] == '1', QString::fromUtf8(report.mid(2))};
+}
+
+// A file that is not a regular one, or one too large, made at `path` as `kind` says: "fifo", a
+// link to "/dev/zero", a "folder", or a "sparse" file of `size` bytes that takes no disk space.
+void make_odd_file(const QString &path, const QString &kind, qint64 size = 0)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "device link") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
 }
 
 } // namespace
@@ -195,6 +218,38 @@ private slots:
         error.clear();
         QVERIFY(!read_file(dir.path(), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A pipe would wait for a writer for ever, a device could be endless: only regular files of
+    // a bounded size are read, and the reason says so.
+    void only_regular_files_of_a_bounded_size_are_read_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("named pipe") << "fifo" << qint64(0) << "Not a regular file";
+        QTest::newRow("link to a device") << "device link" << qint64(0) << "Not a regular file";
+        QTest::newRow("folder") << "folder" << qint64(0) << "Is a directory";
+        QTest::newRow("over the limit")
+            << "sparse" << MAX_SOURCE_FILE_BYTES + 1 << "The file is larger than 128 MB";
+        QTest::newRow("at the limit") << "sparse" << MAX_SOURCE_FILE_BYTES << "";
+    }
+    void only_regular_files_of_a_bounded_size_are_read()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("odd.py");
+        make_odd_file(path, kind, size);
+        QString reason;
+        const std::optional<QString> text = read_file(path, &reason);
+        QCOMPARE(reason, error);
+        QCOMPARE(text.has_value(), error.isEmpty());
+        if (text)
+            QCOMPARE(text->size(), size);
+        // The side files of the program have a far smaller limit.
+        QVERIFY(!read_regular_file(path, MAX_SIDE_FILE_BYTES));
     }
 
     void writing_creates_missing_folders()
@@ -280,7 +335,7 @@ private slots:
         QTest::newRow("read-only folder")
             << int(Restriction::Unprivileged) << 0555 << 0666 << "Permission denied";
         QTest::newRow("read-only file")
-            << int(Restriction::Unprivileged) << 0777 << 0444 << "not writable";
+            << int(Restriction::Unprivileged) << 0777 << 0444 << "Permission denied";
         QTest::newRow("file size limit")
             << int(Restriction::FileSizeLimit) << 0755 << 0644 << "File too large";
     }
@@ -308,6 +363,73 @@ private slots:
         QCOMPARE(file_bytes(path), original);
         QCOMPARE(entries(folder), QStringList {"app.py"});
         QCOMPARE(mode_of(path), file_mode);
+    }
+
+    // The folder takes no new entry, so no temporary file can be made beside the file: it is
+    // written in place, its old text kept in the recovery store until the write is known good.
+    void a_writable_file_in_a_closed_folder_is_written_in_place_data()
+    {
+        QTest::addColumn<int>("restriction");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("saved") << int(Restriction::Unprivileged) << true << "";
+        QTest::newRow("a write that fails half-way puts the old text back")
+            << int(Restriction::UnprivilegedWithSizeLimit) << false << "File too large";
+    }
+    void a_writable_file_in_a_closed_folder_is_written_in_place()
+    {
+        QFETCH(int, restriction);
+        QFETCH(bool, saved);
+        QFETCH(QString, error);
+        // A home whose store the unprivileged child may use.
+        TempHome home;
+        QCOMPARE(chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        QVERIFY(_recovery_dir());
+        QCOMPARE(chmod(QFile::encodeName(home.file(STORE)).constData(), 0777), 0);
+        const QString folder = home.file("project");
+        const QString path = folder + "/app.py";
+        const QByteArray original = "# keep me\n" + QByteArray(100, 'x') + "\n";
+        write_bytes(path, original);
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), 0666), 0);
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        struct stat before;
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+
+        const QString content = "print('new')\n" + QString(65536, u'y');
+        const ChildWrite write = write_in_child(path, content, Restriction(restriction), 4096);
+        chmod(QFile::encodeName(folder).constData(), 0755);
+        QVERIFY2(write.ready, "the child could not restrict itself");
+        QCOMPARE(write.ok, saved);
+        QVERIFY2(write.error.contains(error), qPrintable(write.error));
+        QCOMPARE(file_bytes(path), saved ? with_platform_eol(content.toUtf8()) : original);
+        struct stat after;
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(mode_of(path), 0666);
+        QCOMPARE(entries(folder), QStringList {"app.py"});
+        // The copy of the old text has served its purpose either way.
+        QCOMPARE(list_recoveries()->size(), 0);
+    }
+
+    void a_file_of_another_owner_keeps_its_owner_and_group()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root may give a file to another owner");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.py");
+        write_bytes(path, "old\n");
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(chown(native.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        QCOMPARE(chmod(native.constData(), 0664), 0);
+        QVERIFY(write_file(path, "new\n"));
+        struct stat info;
+        QCOMPARE(stat(native.constData(), &info), 0);
+        QCOMPARE(info.st_uid, nobody->pw_uid);
+        QCOMPARE(info.st_gid, nobody->pw_gid);
+        QCOMPARE(mode_of(path), 0664);
+        QCOMPARE(file_bytes(path), with_platform_eol("new\n"));
     }
 
     void saving_keeps_the_permissions_data()
@@ -620,6 +742,154 @@ private slots:
         QCOMPARE(file_bytes(home.file(STORE + u'/' + name)), bytes);
         QVERIFY(remove_recovery_for_path("/p/a.py"));
         QCOMPARE(file_bytes(home.file(STORE + u'/' + name)), bytes);
+    }
+
+    void side_files_that_are_not_files_are_skipped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("named pipe") << "fifo" << qint64(0);
+        QTest::newRow("link to a device") << "device link" << qint64(0);
+        QTest::newRow("over the limit") << "sparse" << MAX_SIDE_FILE_BYTES + 1;
+    }
+    void side_files_that_are_not_files_are_skipped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        TempHome home;
+        const std::optional<QString> key = write_recovery(QString("/p/a.py"), "text");
+        QVERIFY(key);
+        const QString odd = home.file(STORE + "/odd.json");
+        make_odd_file(odd, kind, size);
+        const std::optional<QList<RecoveryMeta>> records = list_recoveries();
+        QVERIFY(records);
+        QCOMPARE(records->size(), 1);
+        QCOMPARE(records->first().key(), *key);
+        const std::optional<RecoveredText> read = read_recovery("odd");
+        QVERIFY(read);
+        QVERIFY(!read->original_path);
+        QVERIFY(read->content.isEmpty());
+        QVERIFY(!read_side_file_object(odd));
+        QVERIFY(QFileInfo::exists(odd));
+
+        // A record whose text is such a file gives an empty text.
+        make_odd_file(home.file("odd.py"), kind, size ? MAX_SOURCE_FILE_BYTES + 1 : 0);
+        write_bytes(
+            home.file(STORE + "/pointing.json"),
+            RecoveryMeta::json_text("pointing", QString("/p/b.py"), 1.0, home.file("odd.py")));
+        const std::optional<RecoveredText> pointing = read_recovery("pointing");
+        QVERIFY(pointing);
+        QVERIFY(pointing->content.isEmpty());
+    }
+
+    void a_new_snapshot_replaces_the_documents_previous_one()
+    {
+        TempHome home;
+        const std::optional<QString> first = write_recovery(QString("/p/a.py"), "one");
+        const std::optional<QString> other = write_recovery(QString("/p/b.py"), "other");
+        QVERIFY(first && other);
+        const SnapshotWrite second = write_snapshot(QString("/p/a.py"), "two", *first);
+        QVERIFY(second.key);
+        QVERIFY(!second.low_disk_space);
+        const QList<RecoveryMeta> records = *list_recoveries();
+        QStringList keys;
+        for (const RecoveryMeta &record : records)
+            keys << record.key();
+        QCOMPARE(keys, QStringList({*second.key, *other}));
+        QCOMPARE(read_recovery(*second.key)->content, QString("two"));
+        QVERIFY(!QFileInfo::exists(store_path(*first + ".py")));
+        QVERIFY(!QFileInfo::exists(store_path(*first + ".json")));
+    }
+
+    void a_snapshot_is_skipped_when_the_disk_is_nearly_full()
+    {
+        if (geteuid() != 0)
+            QSKIP("a small file system of its own needs root to mount");
+        TempHome home;
+        const QByteArray store = QFile::encodeName(home.file(STORE));
+        QVERIFY(QDir().mkpath(home.file(STORE)));
+        if (mount("tmpfs", store.constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs could be mounted here");
+        struct Unmount
+        {
+            QByteArray at;
+            ~Unmount() { umount(at.constData()); }
+        } unmount {store};
+        // 1 MB in all: half of it fits twice, most of it does not.
+        const SnapshotWrite small = write_snapshot(QString("/p/a.py"), QString(300'000, u'a'));
+        QVERIFY(small.key);
+        const SnapshotWrite large = write_snapshot(QString("/p/a.py"), QString(400'000, u'b'));
+        QVERIFY(!large.key);
+        QVERIFY(large.low_disk_space);
+        QCOMPARE(large.error, QString(LOW_DISK_SPACE_ERROR));
+        QCOMPARE(list_recoveries()->size(), 1);
+    }
+
+    void snapshots_are_grouped_by_their_file()
+    {
+        const auto record = [](const QString &key, const QJsonValue &path) {
+            return RecoveryMeta {QJsonObject {{"key", key}, {"original_path", path}}};
+        };
+        const QList<RecoveryMeta> records = {
+            record("1", "/p/a.py"), record("2", QJsonValue()), record("3", "/p/b.py"),
+            record("4", "/p/a.py"), record("5", ""),           record("6", QJsonValue(7)),
+            record("7", "/p/A.py"),
+        };
+        QStringList groups;
+        for (const SnapshotGroup &group : group_recoveries(records)) {
+            QStringList keys;
+            for (const RecoveryMeta &member : group.records)
+                keys << member.key();
+            groups << group.path.value_or("-") + ": " + keys.join(' ');
+        }
+        QCOMPARE(groups, QStringList({"/p/a.py: 1 4", "-: 2 5 6", "/p/b.py: 3", "/p/A.py: 7"}));
+    }
+
+    void snapshots_are_removed_by_their_keys()
+    {
+        TempHome home;
+        const std::optional<QString> a = write_recovery(QString("/p/a.py"), "a");
+        const std::optional<QString> b = write_recovery(QString("/p/b.py"), "b");
+        const std::optional<QString> c = write_recovery(std::nullopt, "c");
+        QVERIFY(a && b && c);
+        const QList<RecoveryMeta> records = *list_recoveries();
+        QList<RecoveryMeta> gone;
+        for (const RecoveryMeta &record : records) {
+            if (record.key() != *b)
+                gone << record;
+        }
+        gone << RecoveryMeta {QJsonObject {{"key", "../outside"}}};
+        remove_recoveries(gone);
+        QCOMPARE(list_recoveries()->size(), 1);
+        QCOMPARE(list_recoveries()->first().key(), *b);
+        QCOMPARE(entries(*_recovery_dir()), QStringList({*b + ".json", *b + ".py"}));
+
+        // The same, away from the calling thread.
+        remove_recoveries_in_background(*list_recoveries());
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(entries(*_recovery_dir()), QStringList());
+    }
+
+    void a_file_saved_after_its_snapshot_is_newer()
+    {
+        TempHome home;
+        const QString path = home.file("app.py");
+        write_bytes(path, "saved\n");
+        const std::optional<QString> key = write_recovery(path, "edited");
+        QVERIFY(key);
+        const RecoveryMeta record = list_recoveries()->first();
+        const QDateTime taken = QDateTime::fromMSecsSinceEpoch(qint64(record.timestamp() * 1000));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(taken.addSecs(-60), QFileDevice::FileModificationTime));
+        QVERIFY(!file_saved_after(path, record));
+        QVERIFY(file.setFileTime(taken.addSecs(5), QFileDevice::FileModificationTime));
+        QVERIFY(file_saved_after(path, record));
+        QVERIFY(!file_saved_after(home.file("missing.py"), record));
+        // The record already read gives its text without reading the record again.
+        const RecoveredText text = read_recovery(record);
+        QCOMPARE(text.original_path, std::optional<QString>(path));
+        QCOMPARE(text.content, QString("edited"));
     }
 
     void listing_is_newest_first_and_stable()

@@ -1,14 +1,21 @@
 #include "ui/output/inline_output.h"
 
+#include "core/error_pattern.h"
+#include "core/runner.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +49,22 @@ QString colour_of_character(const QPlainTextEdit &view, int position)
     cursor.setPosition(position + 1);
     return cursor.charFormat().foreground().color().name();
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -178,6 +201,20 @@ private slots:
         QTest::newRow("backspace with the cursor in the fixed output")
             << true << "bob" << false << 12 << 3 << keys(Qt::Key_Backspace) << "bob" << 12 << 3
             << none << 0 << UNTOUCHED;
+
+        QTest::newRow("ctrl+backspace after blanks stops at the answer's start")
+            << true << "  " << false << -1 << -1 << keys(Qt::Key_Backspace, ctrl) << "" << 10 << 10
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("ctrl+backspace deletes the answer's last word")
+            << true << "bob jim" << false << -1 << -1 << keys(Qt::Key_Backspace, ctrl) << "bob "
+            << 14 << 14 << none << 0 << UNTOUCHED;
+        QTest::newRow(
+            "ctrl+backspace with a selection from the fixed output deletes its answer part")
+            << true << "bob" << false << 2 << 12 << keys(Qt::Key_Backspace, ctrl) << "b" << 10 << 10
+            << none << 0 << UNTOUCHED;
+        QTest::newRow("ctrl+delete with the cursor at the answer's start")
+            << true << "bob jim" << false << 10 << 10 << keys(Qt::Key_Delete, ctrl) << "jim" << 10
+            << 10 << none << 0 << UNTOUCHED;
 
         // Delete
         QTest::newRow("delete with a selection from the fixed output")
@@ -520,6 +557,275 @@ private slots:
         QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(_view->viewport(), &drop);
         QCOMPARE(_view->toPlainText(), PROMPT + expected);
+    }
+
+    void answer_start_follows_text_changed_before_it()
+    {
+        prepare(PROMPT, true, "bob");
+        QTextCursor before(_view->document());
+        before.insertText("earlier\n");
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Home);
+        QTest::keyClick(_view, Qt::Key_Backspace);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(_view->toPlainText(), "earlier\n" + PROMPT + "bob");
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("bob"));
+    }
+
+    // Every paste path ends in the same insertion: the key, the menu entry, a middle-click that
+    // placed the cursor where it was clicked (on the button's release) and a drop.
+    void paste_at_a_spot_in_the_fixed_output_joins_the_answer()
+    {
+        prepare(PROMPT, true, "bob");
+        QApplication::clipboard()->setText("zz");
+        if (QApplication::clipboard()->supportsSelection()) {
+            QApplication::clipboard()->setText("zz", QClipboard::Selection);
+            QTextCursor at(_view->document());
+            at.setPosition(7);
+            QTest::mouseClick(_view->viewport(), Qt::MiddleButton, {},
+                              _view->cursorRect(at).center());
+        } else {
+            select(7, 7);
+            _view->paste();
+        }
+        QCOMPARE(_view->toPlainText(), PROMPT + "bobzz");
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("bobzz"));
+    }
+
+    void context_menu_acts_on_the_answer_only_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text"); // what follows PROMPT afterwards
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("delete after select all") << true << "Delete"
+                                                 << "" << UNTOUCHED << "";
+        QTest::newRow("cut after select all") << true << "Cu&t"
+                                              << ""
+                                              << "bob"
+                                              << "";
+        QTest::newRow("copy after select all copies everything")
+            << true << "&Copy"
+            << "bob" << PROMPT + "bob" << PROMPT + "bob";
+        QTest::newRow("paste after select all goes to the end")
+            << true << "&Paste"
+            << "bob" + UNTOUCHED << UNTOUCHED << "";
+        QTest::newRow("select all while answering selects the answer")
+            << true << "Select All"
+            << "bob" << UNTOUCHED << "bob";
+        QTest::newRow("select all while showing selects everything")
+            << false << "Select All"
+            << "bob" << UNTOUCHED << PROMPT + "bob";
+    }
+    void context_menu_acts_on_the_answer_only()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, selected);
+        prepare(answering ? PROMPT : PROMPT + "bob", answering, answering ? "bob" : "");
+        QApplication::clipboard()->setText(UNTOUCHED);
+        _view->selectAll();
+        std::unique_ptr<QMenu> menu(_view->create_context_menu());
+        QAction *action = nullptr;
+        QStringList entries;
+        for (QAction *candidate : menu->actions()) {
+            entries << candidate->text();
+            if (candidate->text() == entry)
+                action = candidate;
+        }
+        const QStringList expected_entries = answering
+            ? QStringList {"Cu&t", "&Copy", "&Paste", "Delete", "", "Select All"}
+            : QStringList {"&Copy", "", "Select All"};
+        QCOMPARE(entries, expected_entries);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        QCOMPARE(_view->toPlainText(), PROMPT + text);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(_view->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'),
+                 selected);
+    }
+
+    void input_method_text_stays_in_the_answer_data()
+    {
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("replacement_start"); // from the cursor
+        QTest::addColumn<int>("replacement_length");
+        QTest::addColumn<QString>("text"); // what follows PROMPT afterwards
+        QTest::newRow("committed with the cursor in the fixed output") << 2 << 0 << 0 << "bobé";
+        QTest::newRow("replacing the answer's last letter") << 13 << -1 << 1 << "boé";
+        QTest::newRow("replacing from inside the prompt") << 13 << -5 << 5 << "é";
+    }
+    void input_method_text_stays_in_the_answer()
+    {
+        QFETCH(int, cursor);
+        QFETCH(int, replacement_start);
+        QFETCH(int, replacement_length);
+        QFETCH(QString, text);
+        prepare(PROMPT, true, "bob");
+        select(cursor, cursor);
+        QInputMethodEvent event;
+        event.setCommitString("é", replacement_start, replacement_length);
+        QApplication::sendEvent(_view, &event);
+        QCOMPARE(_view->toPlainText(), PROMPT + text);
+    }
+
+    void ctrl_d_in_an_empty_answer_ends_the_input_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<bool>("on_demand");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("empty answer area") << true << false << "" << 1;
+        QTest::newRow("answer typed") << true << false << "bob" << 0;
+        QTest::newRow("no area, a program runs") << false << true << "" << 1;
+        QTest::newRow("no area, nothing runs") << false << false << "" << 0;
+    }
+    void ctrl_d_in_an_empty_answer_ends_the_input()
+    {
+        QFETCH(bool, answering);
+        QFETCH(bool, on_demand);
+        QFETCH(QString, answer);
+        QFETCH(int, requests);
+        prepare(PROMPT, answering, answer);
+        _view->set_input_on_demand(on_demand);
+        QSignalSpy ends(_view, &InlineInputOutput::end_of_input_requested);
+        QTest::keyClick(_view, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(ends.size(), requests);
+        QCOMPARE(_view->toPlainText(), PROMPT + answer);
+    }
+
+    void a_running_program_takes_input_without_a_prompt_data()
+    {
+        QTest::addColumn<bool>("on_demand");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("typing opens the area") << true << "type" << true;
+        QTest::newRow("a click opens the area") << true << "click" << true;
+        QTest::newRow("return opens the area") << true << "return" << true;
+        QTest::newRow("a selection made to copy opens nothing") << true << "select" << false;
+        QTest::newRow("typing opens nothing while nothing runs") << false << "type" << false;
+    }
+    void a_running_program_takes_input_without_a_prompt()
+    {
+        QFETCH(bool, on_demand);
+        QFETCH(QString, how);
+        QFETCH(bool, opened);
+        prepare("1 2 3\n", false);
+        _view->set_input_on_demand(on_demand);
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTextCursor at(_view->document());
+        at.setPosition(1);
+        const QPoint point = _view->cursorRect(at).center() + QPoint(1, 0);
+        if (how == "type") {
+            QTest::keyClick(_view, Qt::Key_4);
+        } else if (how == "return") {
+            QTest::keyClick(_view, Qt::Key_Return);
+        } else if (how == "click") {
+            QTest::mouseClick(_view->viewport(), Qt::LeftButton, {}, point);
+        } else {
+            QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, point);
+            at.setPosition(4);
+            QTest::mouseMove(_view->viewport(), _view->cursorRect(at).center());
+            QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {},
+                                _view->cursorRect(at).center());
+            QVERIFY(_view->textCursor().hasSelection());
+        }
+        QCOMPARE(_view->is_answering(), opened);
+        QCOMPARE(_view->isReadOnly(), !opened);
+        if (!opened) {
+            QCOMPARE(_view->toPlainText(), QString("1 2 3\n"));
+            QCOMPARE(submits.size(), 0);
+            return;
+        }
+        // The area opened at the end, and what is typed next is the answer.
+        if (how == "return")
+            QCOMPARE(submits.takeFirst().at(0).toString(), QString());
+        QTest::keyClicks(_view, how == "type" ? "2" : "42");
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("42"));
+        QCOMPARE(_view->toPlainText(), QString("1 2 3\n42"));
+    }
+
+    void long_lines_are_kept_in_short_blocks()
+    {
+        const int limit = InlineInputOutput::MAX_BLOCK_LENGTH;
+        const QString long_line = QString(3 * limit + 5, u'a') + QString::fromUtf16(u"\U0001F600");
+        const QString output = "start " + long_line + "\r\nshort\n" + QString(limit, u'b');
+        _view->append_text(output.left(100), Qt::green);
+        _view->append_text(output.mid(100), Qt::green);
+        // Every block stays short, and a surrogate pair is never cut.
+        for (QTextBlock block = _view->document()->begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.length() - 1 <= limit);
+            QVERIFY(!block.text().startsWith(QChar(0xDE00)));
+        }
+        QVERIFY(_view->document()->blockCount() > 4);
+        const QString expected = QString(output).replace("\r\n", "\n");
+        QCOMPARE(_view->output_text(), expected);
+        QCOMPARE(_view->textCursor().position(), _view->document()->characterCount() - 1);
+
+        // Copying leaves the added breaks out.
+        _view->selectAll();
+        _view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+
+        // Long output that lands in an open answer area, and a line break typed into it.
+        _view->start_input();
+        _view->append_text(QString(limit + 10, u'c'), Qt::green);
+        select(_view->document()->characterCount() - 6, _view->document()->characterCount() - 6);
+        QApplication::clipboard()->setText("x\ny");
+        _view->paste();
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(),
+                 QString(limit + 5, u'c') + "x\ny" + QString(5, u'c'));
+    }
+
+    // The view follows a program that writes long text without line breaks, repainting as it
+    // goes, and Stop ends it at once.
+    void a_flood_of_long_text_is_shown_and_stopped()
+    {
+        QTemporaryDir dir;
+        QFile program(dir.filePath("flood.py"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("import sys\nwhile True:\n    sys.stdout.write('a' * 1000000)\n");
+        program.close();
+        PaintCounter paints(_view->viewport());
+        PythonRunner runner;
+        connect(&runner, &PythonRunner::output_ready, _view,
+                [this](const QString &text) { _view->append_output(text, OutputSource::Program); });
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(program.fileName(), dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(_view->document()->characterCount() > 3'000'000, 30000);
+        QVERIFY(paints.count > 1);
+        runner.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        for (QTextBlock block = _view->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY(block.length() - 1 <= InlineInputOutput::MAX_BLOCK_LENGTH);
+        const QString text = _view->output_text();
+        QCOMPARE(text.count(u'a'), text.size());
+    }
+
+    void output_lines_take_their_own_colours()
+    {
+        const QString chunk = "about to divide\n"
+                              "Traceback (most recent call last):\n"
+                              "  File \"a.py\", line 2, in <module>\n"
+                              "ZeroDivisionError: division by zero\n"
+                              "done";
+        _view->append_output(chunk, OutputSource::Program);
+        QCOMPARE(_view->toPlainText(), chunk);
+        QCOMPARE(colour_of_character(*_view, 0), QString("#00ff00"));
+        QCOMPARE(colour_of_character(*_view, 14), QString("#00ff00"));
+        QCOMPARE(colour_of_character(*_view, 16), QString("#ff0000"));
+        QCOMPARE(colour_of_character(*_view, int(chunk.indexOf("ZeroDivision"))),
+                 QString("#ff0000"));
+        QCOMPARE(colour_of_character(*_view, int(chunk.indexOf("done"))), QString("#00ff00"));
     }
 
     void emptied_text_while_answering_is_harmless()

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -33,6 +36,52 @@ QString fake_interpreter(const QString &path, const QByteArray &name)
 {
     return write_file(path, "#!/bin/sh\necho " + name + " \"$@\"\n",
                       QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+// Whether the process with this id still runs (a zombie does not count).
+bool process_alive(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int after_name = line.lastIndexOf(')');
+    return after_name > 0 && line.mid(after_name + 2, 1) != "Z";
+}
+
+// A program that leaves three processes running: one started through subprocess, one forked that
+// moves into a process group of its own, and that one's own child. It prints all their ids on
+// one line, then ends or waits for its input to end.
+const char FORKING_PROGRAM[] = R"py(import os, subprocess, sys, time
+WAIT = %1
+sleeper = subprocess.Popen([sys.executable, '-c', 'import time; time.sleep(300)'])
+ready_read, ready_write = os.pipe()
+child = os.fork()
+if child == 0:
+    os.setpgid(0, 0)
+    grandchild = os.fork()
+    if grandchild == 0:
+        time.sleep(300)
+        os._exit(0)
+    os.write(ready_write, str(grandchild).encode())
+    time.sleep(300)
+    os._exit(0)
+grandchild = os.read(ready_read, 100).decode()
+print('children', sleeper.pid, child, grandchild, flush=True)
+if WAIT:
+    sys.stdin.read()
+)py";
+
+QList<qint64> children_of(const QString &output)
+{
+    QList<qint64> pids;
+    const qsizetype at = output.indexOf("children ");
+    if (at < 0)
+        return pids;
+    const QString line = output.mid(at, output.indexOf('\n', at) - at);
+    for (const QString &word : line.split(' ').mid(1))
+        pids.append(word.toLongLong());
+    return pids;
 }
 
 QString joined(const QSignalSpy &spy)
@@ -154,6 +203,65 @@ private slots:
         QVERIFY(!joined(output).contains("end of input"));
     }
 
+    void no_process_of_the_program_is_left_behind_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("strays_reported");
+        QTest::newRow("the program ends by itself") << "exit" << 3;
+        QTest::newRow("Stop") << "stop" << 0;
+        QTest::newRow("the runner is destroyed") << "destroy" << 0;
+    }
+    void no_process_of_the_program_is_left_behind()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, strays_reported);
+        auto runner = std::make_unique<PythonRunner>();
+        QString output;
+        QList<int> events; // stray counts, then -1 for the end
+        connect(runner.get(), &PythonRunner::output_ready, this,
+                [&](const QString &chunk) { output += chunk; });
+        connect(runner.get(), &PythonRunner::stray_processes_ended, this,
+                [&](int count) { events.append(count); });
+        connect(runner.get(), &PythonRunner::finished, this, [&] { events.append(-1); });
+        const QString program = QString(FORKING_PROGRAM).arg(how == "exit" ? "False" : "True");
+        runner->run_file(script(program.toUtf8()), _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(children_of(output).size(), 3, TIMEOUT_MS);
+        const QList<qint64> children = children_of(output);
+
+        if (how == "stop") {
+            for (const qint64 pid : children)
+                QVERIFY(process_alive(pid));
+            runner->stop();
+        } else if (how == "destroy") {
+            runner.reset();
+        }
+        if (runner)
+            QTRY_VERIFY_WITH_TIMEOUT(events.contains(-1), TIMEOUT_MS);
+        for (const qint64 pid : children)
+            QTRY_VERIFY_WITH_TIMEOUT(!process_alive(pid), TIMEOUT_MS);
+        const QList<int> expected = !runner ? QList<int> {}
+            : strays_reported               ? QList<int> {strays_reported, -1}
+                                            : QList<int> {-1};
+        QCOMPARE(events, expected);
+    }
+
+    void closed_input_ends_a_program_that_reads_it_to_the_end()
+    {
+        PythonRunner runner;
+        QSignalSpy output(&runner, &PythonRunner::output_ready);
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(script("import sys\nprint('read', repr(sys.stdin.read()))\n"),
+                        _dir->path());
+        runner.write_input("one\ntwo");
+        runner.close_input();
+        // Answers after the end of the input go nowhere, quietly.
+        QTest::failOnWarning(QRegularExpression(".*"));
+        runner.write_input("three\n");
+        runner.close_input();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QCOMPARE(joined(output), QString("read 'one\\ntwo'\n"));
+    }
+
     void stop_and_write_while_idle_do_nothing()
     {
         PythonRunner runner;
@@ -196,18 +304,10 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
-    void stop_ends_the_process_group_when_asked_data()
+    // Every child leads a process group (and session) of its own; Stop ends what it forked.
+    void stop_ends_the_process_group()
     {
-        QTest::addColumn<bool>("own_group");
-        QTest::newRow("own process group") << true;
-        QTest::newRow("Run File's child alone") << false;
-    }
-
-    void stop_ends_the_process_group_when_asked()
-    {
-        QFETCH(bool, own_group);
         PythonRunner runner;
-        runner.set_own_process_group(own_group);
         QSignalSpy output(&runner, &PythonRunner::output_ready);
         QSignalSpy finished(&runner, &PythonRunner::finished);
         runner.run_file(script("import os, sys, time\n"
@@ -222,16 +322,10 @@ private slots:
         const QStringList printed = joined(output).split(' ');
         const pid_t child = printed.at(0).toInt();
         QVERIFY(child > 0);
-        QCOMPARE(printed.at(1).trimmed(), own_group ? QString("True") : QString("False"));
+        QCOMPARE(printed.at(1).trimmed(), QString("True"));
         runner.stop();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
-        if (own_group) {
-            QTRY_VERIFY_WITH_TIMEOUT(process_is_gone(child), TIMEOUT_MS);
-        } else {
-            QTest::qWait(200);
-            QVERIFY(!process_is_gone(child));
-            ::kill(child, SIGKILL);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(process_is_gone(child), TIMEOUT_MS);
     }
 #endif
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -208,6 +209,81 @@ private slots:
         const int end = text().size() - prompt(home()).size() - 1;
         QVERIFY(end > start);
         QCOMPARE(colours(_view, start, end).values(), QList<QString> {colour});
+    }
+
+    void failure_lines_are_red_beside_normal_ones()
+    {
+        const QString line = "printf 'on main\\nfatal: not a git repository\\ndone\\n'";
+        submit(line);
+        QVERIFY(wait_until_idle());
+        const QString output = "on main\nfatal: not a git repository\ndone\n";
+        const int start = prompt(home()).size() + line.size() + 1;
+        QCOMPARE(text().mid(start, output.size()), output);
+        QCOMPARE(colours(_view, start, start + 7).values(), QList<QString> {GREEN});
+        QCOMPARE(colours(_view, start + 8, start + 35).values(), QList<QString> {RED});
+        QCOMPARE(colours(_view, start + 36, start + 40).values(), QList<QString> {GREEN});
+    }
+
+    void exit_status_follows_a_failed_line_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("ending"); // before the new prompt
+        QTest::newRow("success says nothing") << "echo ok"
+                                              << "ok\n\n";
+        QTest::newRow("failure after output") << "echo x; exit 3"
+                                              << "x\n(exit status 3)\n";
+        QTest::newRow("failure after an unfinished line") << "printf x; false"
+                                                          << "x\n(exit status 1)\n";
+        QTest::newRow("failure without output") << "exit 2"
+                                                << "exit 2\n(exit status 2)\n";
+    }
+    void exit_status_follows_a_failed_line()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, ending);
+        submit(line);
+        QVERIFY(wait_until_idle());
+        QVERIFY2(text().endsWith(ending + prompt(home())), qPrintable(text()));
+        const qsizetype status = text().indexOf("(exit status");
+        if (status >= 0)
+            QCOMPARE(colours(_view, int(status), int(status) + 15).values(), QList<QString> {RED});
+    }
+
+    // Its own session: no controlling terminal, so a program asking there (git's credential
+    // prompt, sudo) fails at once with its message instead of waiting unseen.
+    void each_line_leads_a_session_of_its_own()
+    {
+        submit("echo leader=$(( $(cut -d' ' -f6 /proc/$$/stat) == $$ )); cat /dev/tty");
+        QVERIFY(wait_until_idle());
+        QVERIFY2(text().contains("leader=1\n"), qPrintable(text()));
+        QVERIFY2(text().contains("/dev/tty: No such device or address"), qPrintable(text()));
+        QVERIFY(text().contains("(exit status 1)"));
+    }
+
+    void ctrl_c_ends_a_flood_of_long_text()
+    {
+        submit("python3 -c \"import sys; [sys.stdout.write('a' * 1000000) for _ in iter(int, 1)]\"");
+        QTRY_VERIFY_WITH_TIMEOUT(_view->document()->characterCount() > 3'000'000, TIMEOUT_MS);
+        QTest::keyClick(_view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(wait_until_idle());
+        QVERIFY(text().endsWith("a\n" + prompt(home())));
+        for (QTextBlock block = _view->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY(block.length() - 1 <= InlineInputOutput::MAX_BLOCK_LENGTH);
+    }
+
+    void ctrl_d_ends_a_running_commands_input()
+    {
+        submit("cat; echo cat ended");
+        QTemporaryDir other;
+        _panel->set_working_directory(other.path());
+        QTest::keyClicks(_view, "hi");
+        QTest::keyClick(_view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(text().endsWith(prompt(other.path()) + "hihi\n"), TIMEOUT_MS);
+        QTest::keyClick(_view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(_view, Qt::Key_Backspace);
+        QTest::keyClick(_view, Qt::Key_D, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(text().endsWith("cat ended\n\n" + prompt(other.path())),
+                                 TIMEOUT_MS);
     }
 
     void busy_while_a_command_runs()

@@ -6,9 +6,10 @@
 //    "warnings": [[line, start, end, message], ...]}
 //
 // A file named __init__.py is checked as a package's. A file that cannot be read gives
-// {"file": ..., "error": ...}. The JSON is written the way Python's json.dumps writes it (", " and
-// ": ", non-ASCII as \u escapes), so up to "warnings" the output compares byte for byte with
-// tools/reference_check.py.
+// {"file": ..., "error": ...}, as does one that is no regular file (a pipe, a device) or is larger
+// than the editor opens; the files after it are still read. The JSON is written the way Python's
+// json.dumps writes it (", " and ": ", non-ASCII as \u escapes), so up to "warnings" the output
+// compares byte for byte with tools/reference_check.py.
 //
 // --time N runs the whole check N times over all files (each run checks every file once from
 // scratch) and ends with "median_ms: X", the median time of one run. --cursor-line N ranks the

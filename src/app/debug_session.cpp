@@ -77,7 +77,6 @@ DebugSession::DebugSession(QObject *parent)
     , _start_timer(new QTimer(this))
 {
     load_driver_resource();
-    _runner->set_own_process_group(true);
     _start_timer->setSingleShot(true);
     _start_timer->setInterval(START_TIMEOUT_MS);
     connect(_start_timer, &QTimer::timeout, this, [this] {

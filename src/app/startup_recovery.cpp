@@ -52,21 +52,6 @@ void remove_older(const RecoveryGroup &group)
 
 } // namespace
 
-QList<RecoveryGroup> group_recoveries(const QList<RecoveryMeta> &records)
-{
-    QList<RecoveryGroup> groups;
-    for (const RecoveryMeta &record : records) {
-        const std::optional<QString> path = owning_path(record.original_path());
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const RecoveryGroup &g) { return g.path == path; });
-        if (group == groups.end())
-            groups.append({path, {record}});
-        else
-            group->records.append(record);
-    }
-    return groups;
-}
-
 bool saved_after(const QString &path, const RecoveryMeta &snapshot)
 {
     const QFileInfo file(path);

@@ -10,16 +10,10 @@
 
 class QWidget;
 
-// The snapshots of one file, or of all texts that had no file, newest first.
-struct RecoveryGroup
-{
-    std::optional<QString> path;
-    QList<RecoveryMeta> records;
-};
-
-// In listing order, so the group holding the newest snapshot comes first. An empty path names no
-// file: its snapshots belong with the unsaved texts.
-QList<RecoveryGroup> group_recoveries(const QList<RecoveryMeta> &records);
+// The snapshots of one file, or of all texts that had no file, newest first; group_recoveries
+// (core/file_manager.h) makes them in listing order, so the group holding the newest snapshot
+// comes first.
+using RecoveryGroup = SnapshotGroup;
 
 // Whether the file was written after the snapshot was taken: the copy is then older than what the
 // user saved. A missing file or a snapshot without a time is not.

@@ -1,5 +1,8 @@
 #include "core/runner.h"
 
+#include "core/chunk_coalescer.h"
+#include "core/process_session.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -21,6 +24,8 @@ const char NO_INTERPRETER_MESSAGE[]
 #endif
 const char MISSING_FOLDER_MESSAGE[] = "Could not start the program: the folder %1 does not exist.";
 const char START_ERROR_MESSAGE[] = "Could not start the program with %1: %2";
+const char ONE_STRAY_PROCESS_LINE[] = "Ended 1 process that the program had left running.\n";
+const char STRAY_PROCESSES_LINE[] = "Ended %1 processes that the program had left running.\n";
 
 // A virtual environment inside the working folder wins, as it is the project's own.
 const char *const PROJECT_VENV_PYTHONS[] = {".venv/bin/python", "venv/bin/python"};
@@ -42,19 +47,32 @@ bool folder_is_missing(const QString &working_dir)
 
 } // namespace
 
-PythonRunner::PythonRunner(QObject *parent) : QObject(parent) { }
+PythonRunner::PythonRunner(QObject *parent) : QObject(parent), _chunks(new ChunkCoalescer(this))
+{
+    connect(_chunks, &ChunkCoalescer::chunk_ready, this, &PythonRunner::_emit_chunk);
+}
 
 PythonRunner::~PythonRunner()
 {
+    // Nothing may reach this half-destroyed runner while the child is put down.
+    _chunks->disconnect(this);
+    // The child and whatever it started go with the runner, also what it left behind after its
+    // own end.
+    end_session(_session);
     if (!_process)
         return;
-    // Nothing may reach this half-destroyed runner while the child is put down.
     _process->disconnect(this);
     if (_process->state() != QProcess::NotRunning) {
-        _kill();
+        _process->kill();
         _process->waitForFinished(KILL_WAIT_MS);
     }
     delete _process;
+}
+
+QString PythonRunner::stray_processes_line(int count)
+{
+    return count == 1 ? QString::fromLatin1(ONE_STRAY_PROCESS_LINE)
+                      : QString::fromLatin1(STRAY_PROCESSES_LINE).arg(count);
 }
 
 QString PythonRunner::find_interpreter(const QString &working_dir)
@@ -108,22 +126,19 @@ void PythonRunner::run_script(const QString &script_path, const QStringList &arg
     // A child that ended without Qt reporting either end or failure is let go here.
     if (_process)
         _process->deleteLater();
+    _session = 0;
+    _chunks->clear();
     auto *process = new QProcess;
     _process = process;
     process->setWorkingDirectory(working_dir);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    start_in_own_session(process, _child_setup);
+    connect(process, &QProcess::started, this, [this, process] {
+        if (process == _process)
+            _session = process->processId();
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, &PythonRunner::_handle_output);
     connect(process, &QProcess::finished, this, &PythonRunner::_handle_finished);
-#ifdef Q_OS_UNIX
-    if (_own_process_group || _child_setup) {
-        process->setChildProcessModifier([own_group = _own_process_group, setup = _child_setup] {
-            if (own_group)
-                ::setpgid(0, 0);
-            if (setup)
-                setup();
-        });
-    }
-#endif
     connect(
         process, &QProcess::errorOccurred, this,
         [this, process, interpreter, working_dir](QProcess::ProcessError error) {
@@ -138,17 +153,17 @@ void PythonRunner::run_script(const QString &script_path, const QStringList &arg
             _report_start_failure(message);
         });
     process->start(interpreter, QStringList {script_path} + arguments);
+    if (_process == process && process->processId() > 0)
+        _session = process->processId();
 }
 
 void PythonRunner::stop()
 {
-    if (is_running())
-        _kill();
-}
-
-void PythonRunner::set_own_process_group(bool own)
-{
-    _own_process_group = own;
+    if (!is_running())
+        return;
+    // Before the child has started there is no session yet; Qt's own kill covers that moment.
+    if (!end_session(_session))
+        _process->kill();
 }
 
 void PythonRunner::set_child_setup(std::function<void()> setup)
@@ -156,23 +171,17 @@ void PythonRunner::set_child_setup(std::function<void()> setup)
     _child_setup = std::move(setup);
 }
 
-void PythonRunner::_kill()
-{
-#ifdef Q_OS_UNIX
-    // The group is the child's pid; before the child has made it, the group kill finds nothing
-    // and the kill below still ends the child.
-    const qint64 pid = _process->processId();
-    if (_own_process_group && pid > 0)
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-#endif
-    _process->kill();
-}
-
 void PythonRunner::write_input(const QString &text)
 {
     if (text.isEmpty() || !is_running())
         return;
     _process->write(text.toUtf8());
+}
+
+void PythonRunner::close_input()
+{
+    if (is_running())
+        _process->closeWriteChannel();
 }
 
 bool PythonRunner::is_running() const
@@ -184,17 +193,31 @@ void PythonRunner::_handle_output()
 {
     if (!_process)
         return;
-    const QByteArray bytes = _process->readAllStandardOutput();
-    if (bytes.isEmpty())
-        return;
-    // Each chunk stands alone: a character split across two reads becomes replacement
-    // characters rather than being held back.
+    _chunks->add(_process->readAllStandardOutput());
+}
+
+void PythonRunner::_emit_chunk(const QByteArray &bytes)
+{
+    // Bytes that are not UTF-8 become replacement characters; a character cut by a read was
+    // kept whole by the coalescer.
     emit output_ready(QString::fromUtf8(bytes));
 }
 
-void PythonRunner::_handle_finished(int exit_code, QProcess::ExitStatus)
+void PythonRunner::_handle_finished(int exit_code, QProcess::ExitStatus exit_status)
 {
     QProcess *ended = _process;
+    const qint64 session = _session;
+    if (ended)
+        _chunks->add(ended->readAllStandardOutput());
+    _chunks->flush();
+    // A stopped child's session was ended with it; after its own end, what it left behind is
+    // ended here and counted. Once its members are gone the number may be given to another
+    // session, so it is not used again.
+    const int strays = end_session(session);
+    if (_session == session)
+        _session = 0;
+    if (strays > 0 && exit_status == QProcess::NormalExit)
+        emit stray_processes_ended(strays);
     emit finished(exit_code);
     // A receiver may already have started the next run; only the ended child is dropped, and
     // only once its own signal has returned.

@@ -7,8 +7,11 @@
 
 #include <functional>
 
+class ChunkCoalescer;
+
 // Runs the user's file in a child Python process and reports its merged output chunk by chunk.
-// At most one child exists at a time.
+// At most one child exists at a time. The child leads a session of its own: Stop, the runner's
+// destruction and the child's own end leave none of the processes it started behind.
 class PythonRunner : public QObject
 {
     Q_OBJECT
@@ -20,25 +23,30 @@ public:
     // Starts `interpreter script arguments...`, otherwise exactly as run_file.
     void run_script(const QString &script_path, const QStringList &arguments,
                     const QString &working_dir);
+    // Ends the child and everything it started at once.
     void stop();
     void write_input(const QString &text);
+    // Closes the child's standard input, so a program reading it to the end gets end of file.
+    void close_input();
     bool is_running() const;
+
+    // The line the Output view shows when `stray_processes_ended` reported `count` processes.
+    static QString stray_processes_line(int count);
 
     // The interpreter a file run in `working_dir` gets, or "" when there is none. Elsewhere than
     // on Windows: the folder's own virtual environment (.venv, then venv), the active
     // VIRTUAL_ENV, then python3 and python on the search path. On Windows the `py` launcher.
     static QString find_interpreter(const QString &working_dir);
 
-    // The next children start as leaders of their own process group, and stop() ends the whole
-    // group: what the program forked or started goes with it. (Elsewhere than on Unix, stop()
-    // ends the child alone.)
-    void set_own_process_group(bool own);
     // Runs in the child between fork and exec, on Unix only; it may only make calls that are
     // safe there (no allocation, no locks).
     void set_child_setup(std::function<void()> setup);
 
 signals:
     void output_ready(const QString &text);
+    // Emitted right before `finished` when the child had ended normally but processes it had
+    // started were still running and have now been ended; `count` says how many.
+    void stray_processes_ended(int count);
     void finished(int exit_code);
     // The child could not be started (no interpreter, a working folder that is gone); the
     // message says why in a sentence for the user. No `finished` follows. Always emitted from
@@ -51,9 +59,12 @@ private slots:
 
 private:
     void _report_start_failure(const QString &message);
-    void _kill();
+    void _emit_chunk(const QByteArray &bytes);
 
     QProcess *_process = nullptr;
-    bool _own_process_group = false;
+    // The session the child leads: its pid, kept once known, since the stray processes are looked
+    // for after Qt has reaped the child itself.
+    qint64 _session = 0;
+    ChunkCoalescer *_chunks = nullptr;
     std::function<void()> _child_setup;
 };

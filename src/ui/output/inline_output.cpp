@@ -1,10 +1,64 @@
 #include "ui/output/inline_output.h"
 
+#include "core/error_pattern.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTextBlock>
 
 #include <algorithm>
+
+namespace {
+
+const char CUT_ENTRY[] = "Cu&t";
+const char COPY_ENTRY[] = "&Copy";
+const char PASTE_ENTRY[] = "&Paste";
+const char DELETE_ENTRY[] = "Delete";
+const char SELECT_ALL_ENTRY[] = "Select All";
+
+// The characters QTextCursor::insertText turns into a block break; CR LF makes one break.
+bool is_block_break(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0)
+        || c == QChar(0xfdd1);
+}
+
+bool is_modifier_key(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QTextCharFormat foreground(const QColor &color)
+{
+    QTextCharFormat format;
+    format.setForeground(color);
+    return format;
+}
+
+} // namespace
 
 InlineInputOutput::InlineInputOutput(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -13,6 +67,8 @@ InlineInputOutput::InlineInputOutput(QWidget *parent) : QPlainTextEdit(parent)
     // answer area would take that output back, prompt and all, and the history would keep every
     // chunk ever shown.
     setUndoRedoEnabled(false);
+    connect(document(), &QTextDocument::contentsChange, this,
+            &InlineInputOutput::_on_contents_change);
 }
 
 void InlineInputOutput::start_input()
@@ -37,6 +93,122 @@ void InlineInputOutput::set_interrupt_enabled(bool enabled)
     _interrupt_enabled = enabled;
 }
 
+void InlineInputOutput::set_input_on_demand(bool enabled)
+{
+    _input_on_demand = enabled;
+}
+
+void InlineInputOutput::append_text(const QString &text, const QColor &color)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    _insert_at_end(cursor, text, color);
+    setTextCursor(cursor);
+}
+
+void InlineInputOutput::append_output(const QString &chunk, OutputSource source)
+{
+    const QColor error(QString::fromLatin1(ERROR_OUTPUT_COLOR));
+    const QColor normal(QString::fromLatin1(NORMAL_OUTPUT_COLOR));
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    for (const OutputRun &run : judge_output_lines(chunk, source))
+        _insert_at_end(cursor, QStringView(chunk).mid(run.start, run.length),
+                       run.error ? error : normal);
+    // Once for the whole chunk: making the cursor visible lays out the lines around it.
+    setTextCursor(cursor);
+}
+
+void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color)
+{
+    // The text goes in with one insertion, every break written as the separator the document
+    // stores, so each character of `pieces` is one position of the document and the added breaks
+    // can be recorded where they land.
+    const int base = cursor.position();
+    qsizetype block_length = cursor.block().length() - 1;
+    QString pieces;
+    pieces.reserve(text.size() + text.size() / MAX_BLOCK_LENGTH + 1);
+    std::vector<int> added;
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        qsizetype line_end = at;
+        while (line_end < size && !is_block_break(text[line_end]))
+            ++line_end;
+        // The line's characters, cut where the block would grow too long, never between the two
+        // halves of a surrogate pair.
+        while (line_end - at > MAX_BLOCK_LENGTH - block_length) {
+            qsizetype take = std::max<qsizetype>(0, MAX_BLOCK_LENGTH - block_length);
+            if (take > 0 && text[at + take].isLowSurrogate())
+                --take;
+            pieces += text.mid(at, take);
+            added.push_back(base + int(pieces.size()));
+            pieces += QChar::ParagraphSeparator;
+            at += take;
+            block_length = 0;
+        }
+        pieces += text.mid(at, line_end - at);
+        block_length += line_end - at;
+        at = line_end;
+        if (at < size) {
+            if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n')
+                ++at;
+            ++at;
+            pieces += QChar::ParagraphSeparator;
+            block_length = 0;
+        }
+    }
+    cursor.insertText(pieces, foreground(color));
+    _soft_breaks.insert(_soft_breaks.end(), added.begin(), added.end());
+}
+
+QString InlineInputOutput::output_text() const
+{
+    return _text_between(0, _input_end());
+}
+
+QString InlineInputOutput::_text_between(int from, int to) const
+{
+    if (to <= from)
+        return {};
+    QTextCursor range(document());
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    const QString selected = range.selectedText();
+    QString text;
+    text.reserve(selected.size());
+    auto soft = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), from);
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        const int position = from + int(i);
+        if (soft != _soft_breaks.end() && *soft == position) {
+            ++soft;
+            continue;
+        }
+        const QChar c = selected[i];
+        text += c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+    }
+    return text;
+}
+
+void InlineInputOutput::_on_contents_change(int position, int removed, int added)
+{
+    // Breaks inside a removed range are gone; those after it move with the text.
+    auto first = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), position);
+    auto last = std::lower_bound(first, _soft_breaks.end(), position + removed);
+    first = _soft_breaks.erase(first, last);
+    for (auto it = first; it != _soft_breaks.end(); ++it)
+        *it += added - removed;
+
+    // The answer's start follows what changes before it: an owner clearing or replacing the text,
+    // whatever slipped past the rules below.
+    if (_input_start && position < *_input_start) {
+        if (position + removed <= *_input_start)
+            *_input_start += added - removed;
+        else
+            *_input_start = position + added;
+    }
+}
+
 bool InlineInputOutput::event(QEvent *event)
 {
     // The window's Edit shortcuts act on the code editor. A read-only text view does not claim
@@ -54,6 +226,8 @@ bool InlineInputOutput::_is_own_shortcut(const QKeyEvent *event) const
 {
     if (event->key() == Qt::Key_C && event->modifiers().testFlag(Qt::ControlModifier))
         return true;
+    if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier)
+        return true;
     // Redo is also Ctrl+Y in the window, whatever the platform's own redo key is.
     if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
         return true;
@@ -66,17 +240,40 @@ bool InlineInputOutput::_is_own_shortcut(const QKeyEvent *event) const
     return false;
 }
 
+bool InlineInputOutput::_opens_on_demand(const QKeyEvent *event) const
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || event->matches(QKeySequence::Paste))
+        return true;
+    const QString text = event->text();
+    return !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t');
+}
+
 void InlineInputOutput::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool end_of_input_key = key == Qt::Key_D && event->modifiers() == Qt::ControlModifier;
 
     if (key == Qt::Key_C && control && _interrupt_enabled) {
         emit interrupt_requested();
         event->accept();
         return;
     }
-    if (!_input_start) {
+    if (!_input_start && _input_on_demand) {
+        // A program that asked without a recognisable prompt: Ctrl+D answers with end of input
+        // as in an empty answer area, and typing opens the area the text goes into.
+        if (end_of_input_key) {
+            emit end_of_input_requested();
+            event->accept();
+            return;
+        }
+        if (_opens_on_demand(event))
+            start_input();
+    }
+    // A modifier pressed on its own edits nothing; the selection it is about to extend or the key
+    // it begins must find the cursor where it was.
+    if (!_input_start || is_modifier_key(key)) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
@@ -88,6 +285,11 @@ void InlineInputOutput::keyPressEvent(QKeyEvent *event)
 
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         emit input_submitted(_input_text());
+        event->accept();
+        return;
+    }
+    if (end_of_input_key && _input_end() == start) {
+        emit end_of_input_requested();
         event->accept();
         return;
     }
@@ -114,9 +316,65 @@ void InlineInputOutput::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (_delete_within_answer(event)) {
+        event->accept();
+        return;
+    }
     if (selection_reaches_output)
         _move_to_input_end();
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool InlineInputOutput::_delete_within_answer(const QKeyEvent *event)
+{
+    // The word and line deletions measure from the cursor; a word that begins in the prompt (the
+    // blanks after "Answer: ", say) must not take the prompt with it.
+    QTextCursor::MoveOperation reach = QTextCursor::NoMove;
+    if (event->matches(QKeySequence::DeleteStartOfWord))
+        reach = QTextCursor::PreviousWord;
+    else if (event->matches(QKeySequence::DeleteEndOfWord))
+        reach = QTextCursor::NextWord;
+    else if (event->matches(QKeySequence::DeleteEndOfLine))
+        reach = QTextCursor::EndOfBlock;
+    else if (event->matches(QKeySequence::DeleteCompleteLine))
+        reach = QTextCursor::StartOfBlock;
+    else
+        return false;
+
+    const int start = _clamped_input_start();
+    QTextCursor cursor = textCursor();
+    if (cursor.position() < start && !cursor.hasSelection())
+        cursor.setPosition(_input_end());
+    if (!cursor.hasSelection()) {
+        if (reach == QTextCursor::StartOfBlock) {
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        } else if (reach == QTextCursor::EndOfBlock && cursor.atBlockEnd()) {
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        } else {
+            cursor.movePosition(reach, QTextCursor::KeepAnchor);
+        }
+    }
+    setTextCursor(cursor);
+    const auto [from, to] = _selection_in_answer();
+    _remove_range(from, to);
+    return true;
+}
+
+std::pair<int, int> InlineInputOutput::_selection_in_answer()
+{
+    const int start = _clamped_input_start();
+    const QTextCursor cursor = textCursor();
+    return {std::max(cursor.selectionStart(), start), std::max(cursor.selectionEnd(), start)};
+}
+
+void InlineInputOutput::_remove_range(int from, int to)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(std::max(from, to), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
 }
 
 void InlineInputOutput::mousePressEvent(QMouseEvent *event)
@@ -126,19 +384,127 @@ void InlineInputOutput::mousePressEvent(QMouseEvent *event)
         _move_to_input_end();
 }
 
+void InlineInputOutput::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click (not the end of a selection made to copy output) opens the answer area, as does a
+    // middle-click, whose paste then goes into it.
+    if (!_input_start && _input_on_demand
+        && (event->button() == Qt::MiddleButton
+            || (event->button() == Qt::LeftButton && !textCursor().hasSelection())))
+        start_input();
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (_input_start && !textCursor().hasSelection()
+        && textCursor().position() < _clamped_input_start())
+        _move_to_input_end();
+}
+
 void InlineInputOutput::dropEvent(QDropEvent *event)
 {
-    // Text dropped onto the fixed output (a path dragged from a file manager, say) joins the
-    // answer at its end, as a typed text would, instead of landing inside earlier output.
-    if (_input_start
-        && cursorForPosition(event->position().toPoint()).position() < _clamped_input_start()) {
-        _move_to_input_end();
-        insertFromMimeData(event->mimeData());
+    // Dragging a selection that reaches into the fixed output and dropping it here would move,
+    // and so delete, that output: it is copied instead. Where a drop lands in the fixed output,
+    // insertFromMimeData puts it at the end of the answer.
+    const bool own_drag = event->source() == this || event->source() == viewport();
+    if (_input_start && own_drag && event->dropAction() == Qt::MoveAction
+        && textCursor().selectionStart() < _clamped_input_start())
         event->setDropAction(Qt::CopyAction);
+    QPlainTextEdit::dropEvent(event);
+}
+
+void InlineInputOutput::insertFromMimeData(const QMimeData *source)
+{
+    // Every paste comes here: the Paste key and menu entry, a middle-click (placed at the click)
+    // and a drop (placed where it lands).
+    if (!_input_start) {
+        if (!_input_on_demand)
+            return;
+        start_input();
+    }
+    if (textCursor().selectionStart() < _clamped_input_start())
+        _move_to_input_end();
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+QMimeData *InlineInputOutput::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    data->setText(_text_between(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
+void InlineInputOutput::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!_input_start && _input_on_demand && !event->commitString().isEmpty())
+        start_input();
+    if (!_input_start) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const int start = _clamped_input_start();
+    if (textCursor().selectionStart() < start)
+        _move_to_input_end();
+    // An input method may replace text before the cursor; never before the answer's start.
+    const int replaced_from = textCursor().position() + event->replacementStart();
+    if (event->replacementLength() > 0 && replaced_from < start) {
+        const int cut = start - replaced_from;
+        QInputMethodEvent clamped(event->preeditString(), event->attributes());
+        clamped.setCommitString(event->commitString(), event->replacementStart() + cut,
+                                std::max(0, event->replacementLength() - cut));
+        QPlainTextEdit::inputMethodEvent(&clamped);
         event->accept();
         return;
     }
-    QPlainTextEdit::dropEvent(event);
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void InlineInputOutput::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = create_context_menu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu *InlineInputOutput::create_context_menu()
+{
+    auto *menu = new QMenu(this);
+    const bool answering = _input_start.has_value();
+    const bool has_selection = textCursor().hasSelection();
+    const auto [from, to] = answering ? _selection_in_answer() : std::pair<int, int> {0, 0};
+    const bool answer_selected = to > from;
+
+    if (answering) {
+        QAction *cut = menu->addAction(QString::fromLatin1(CUT_ENTRY), this, [this, from, to] {
+            QApplication::clipboard()->setText(_text_between(from, to));
+            _remove_range(from, to);
+        });
+        cut->setShortcut(QKeySequence::Cut);
+        cut->setEnabled(answer_selected);
+    }
+    QAction *copy = menu->addAction(QString::fromLatin1(COPY_ENTRY), this, &QPlainTextEdit::copy);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(has_selection);
+    if (answering) {
+        QAction *paste
+            = menu->addAction(QString::fromLatin1(PASTE_ENTRY), this, &QPlainTextEdit::paste);
+        paste->setShortcut(QKeySequence::Paste);
+        paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+        QAction *remove = menu->addAction(QString::fromLatin1(DELETE_ENTRY), this,
+                                          [this, from, to] { _remove_range(from, to); });
+        remove->setEnabled(answer_selected);
+    }
+    menu->addSeparator();
+    QAction *select_all = menu->addAction(QString::fromLatin1(SELECT_ALL_ENTRY), this, [this] {
+        if (!_input_start) {
+            selectAll();
+            return;
+        }
+        QTextCursor answer = textCursor();
+        answer.setPosition(_clamped_input_start());
+        answer.setPosition(_input_end(), QTextCursor::KeepAnchor);
+        setTextCursor(answer);
+    });
+    select_all->setShortcut(QKeySequence::SelectAll);
+    return menu;
 }
 
 int InlineInputOutput::_input_end() const
@@ -157,10 +523,7 @@ QString InlineInputOutput::_input_text() const
 {
     if (!_input_start)
         return {};
-    QTextCursor answer(document());
-    answer.setPosition(std::min(*_input_start, _input_end()));
-    answer.setPosition(_input_end(), QTextCursor::KeepAnchor);
-    return answer.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return _text_between(std::min(*_input_start, _input_end()), _input_end());
 }
 
 int InlineInputOutput::_clamped_input_start()

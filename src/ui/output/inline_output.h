@@ -1,37 +1,86 @@
 #pragma once
 
 #include <QPlainTextEdit>
+
 #include <optional>
+#include <utility>
+#include <vector>
+
+class QMenu;
+enum class OutputSource;
 
 // A read-only view of a child's output that can open an answer area after the last line, so the
-// user types a program's input (or a terminal command) right where the prompt stands.
+// user types a program's input (or a terminal command) right where the prompt stands. Everything
+// before the answer area is fixed: no key, paste, drop, input method or menu entry changes it.
 class InlineInputOutput : public QPlainTextEdit
 {
     Q_OBJECT
 public:
+    // A line of output longer than this is held as several blocks of the document, so appending
+    // to it, laying it out and painting it cost in proportion to what was added, not to the whole
+    // line. The view wraps lines at its width anyway; output_text() and copying leave these
+    // breaks out.
+    static constexpr int MAX_BLOCK_LENGTH = 4096;
+
     explicit InlineInputOutput(QWidget *parent = nullptr);
 
     void start_input();
     void stop_input();
     void set_interrupt_enabled(bool enabled);
+    // While set (a program runs), a click into the view or a typed key opens the answer area at
+    // the end when none is open, so a program that asks without a recognisable prompt still gets
+    // its answer.
+    void set_input_on_demand(bool enabled);
+    bool is_answering() const { return _input_start.has_value(); }
+
+    // Appends `text` at the end in `color` and makes the end the cursor's position, so the view
+    // follows the new text.
+    void append_text(const QString &text, const QColor &color);
+    // Appends a chunk of child output, each line in the error colour or the normal one as the
+    // error pattern judges it.
+    void append_output(const QString &chunk, OutputSource source);
+    // The text as it was appended and typed: the plain text without the breaks that keep long
+    // lines in short blocks.
+    QString output_text() const;
+
+    // The context menu: copying always; cutting, pasting and deleting only within the answer.
+    QMenu *create_context_menu();
 
 signals:
     void input_submitted(const QString &text);
     void interrupt_requested();
+    // Ctrl+D in an empty answer area: the program's standard input should be closed.
+    void end_of_input_requested();
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     bool _is_own_shortcut(const QKeyEvent *event) const;
+    bool _opens_on_demand(const QKeyEvent *event) const;
+    bool _delete_within_answer(const QKeyEvent *event);
     int _input_end() const;
     void _move_to_input_end();
     QString _input_text() const;
+    QString _text_between(int from, int to) const;
     int _clamped_input_start();
+    // The part of the cursor's selection that lies in the answer area, as [from, to).
+    std::pair<int, int> _selection_in_answer();
+    void _remove_range(int from, int to);
+    void _insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color);
+    void _on_contents_change(int position, int removed, int added);
 
     bool _interrupt_enabled = false;
+    bool _input_on_demand = false;
     std::optional<int> _input_start;
+    // The positions of the block separators this view added inside long lines, ascending.
+    std::vector<int> _soft_breaks;
 };

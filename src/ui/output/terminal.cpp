@@ -1,6 +1,8 @@
 #include "ui/output/terminal.h"
 
+#include "core/chunk_coalescer.h"
 #include "core/error_pattern.h"
+#include "core/process_session.h"
 #include "ui/glyph_button.h"
 #include "ui/output/inline_output.h"
 
@@ -13,11 +15,6 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -37,6 +34,7 @@ const char BUSY_MESSAGE[] = "(A command is already running, please wait.)";
 const char NO_SHELL_MESSAGE[] = "Could not run the command: bash was not found on the search path.";
 const char MISSING_FOLDER_MESSAGE[] = "Could not run the command: the folder %1 does not exist.";
 const char START_ERROR_MESSAGE[] = "Could not run the command: %1";
+const char EXIT_STATUS_LINE[] = "(exit status %1)";
 
 // Writing to a running command blocks the window at most this long.
 constexpr int INPUT_WRITE_WAIT_MS = 100;
@@ -50,22 +48,12 @@ QTextCharFormat foreground(const QString &color)
     return format;
 }
 
-// A line is a pipeline or a list as often as a single program; Ctrl+C has to reach every
-// process the line started, as it would in a terminal, not just the shell that leads them.
-void kill_command(QProcess *process)
-{
-#ifdef Q_OS_UNIX
-    const qint64 pid = process->processId();
-    if (pid > 0)
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-#endif
-    process->kill();
-}
-
 } // namespace
 
-TerminalPanel::TerminalPanel(QWidget *parent) : QWidget(parent), _working_dir(QDir::homePath())
+TerminalPanel::TerminalPanel(QWidget *parent)
+    : QWidget(parent), _chunks(new ChunkCoalescer(this)), _working_dir(QDir::homePath())
 {
+    connect(_chunks, &ChunkCoalescer::chunk_ready, this, &TerminalPanel::_show_chunk);
     _output = new InlineInputOutput(this);
     QFont font(QString::fromLatin1(FONT_FAMILY));
     font.setStyleHint(QFont::Monospace);
@@ -73,6 +61,8 @@ TerminalPanel::TerminalPanel(QWidget *parent) : QWidget(parent), _working_dir(QD
     connect(_output, &InlineInputOutput::input_submitted, this,
             &TerminalPanel::_on_input_submitted);
     connect(_output, &InlineInputOutput::interrupt_requested, this, &TerminalPanel::stop);
+    connect(_output, &InlineInputOutput::end_of_input_requested, this,
+            &TerminalPanel::_on_end_of_input);
 
     auto *title_bar = new QWidget(this);
     auto *title_layout = new QHBoxLayout(title_bar);
@@ -96,15 +86,24 @@ TerminalPanel::TerminalPanel(QWidget *parent) : QWidget(parent), _working_dir(QD
 
 TerminalPanel::~TerminalPanel()
 {
+    _chunks->disconnect(this);
     if (!_process)
         return;
     // Nothing may reach this half-destroyed panel while the command is put down.
     _process->disconnect(this);
     if (_process->state() != QProcess::NotRunning) {
-        kill_command(_process);
+        _end_command();
         _process->waitForFinished(KILL_WAIT_MS);
     }
     delete _process;
+}
+
+// A line is a pipeline or a list as often as a single program; Ctrl+C has to reach every
+// process the line started, as it would in a terminal, not just the shell that leads them.
+void TerminalPanel::_end_command()
+{
+    if (!end_session(_session))
+        _process->kill();
 }
 
 void TerminalPanel::set_working_directory(const QString &path)
@@ -148,13 +147,12 @@ void TerminalPanel::_run_command(const QString &command)
 
     auto *process = new QProcess;
     _process = process;
+    _session = 0;
+    _chunks->clear();
     _output->set_interrupt_enabled(true);
     process->setWorkingDirectory(_working_dir);
     process->setProcessChannelMode(QProcess::MergedChannels);
-#ifdef Q_OS_UNIX
-    // Its own process group, so that Ctrl+C can end the whole line at once.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
+    start_in_own_session(process);
     connect(process, &QProcess::readyReadStandardOutput, this, &TerminalPanel::_handle_output);
     connect(process, &QProcess::finished, this, &TerminalPanel::_handle_finished);
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
@@ -163,6 +161,8 @@ void TerminalPanel::_run_command(const QString &command)
                 QString::fromLatin1(START_ERROR_MESSAGE).arg(process->errorString()));
     });
     process->start(shell, {QStringLiteral("-c"), line});
+    if (_process == process)
+        _session = process->processId();
 }
 
 void TerminalPanel::_on_input_submitted(const QString &text)
@@ -175,10 +175,16 @@ void TerminalPanel::_on_input_submitted(const QString &text)
     _run_command(text);
 }
 
+void TerminalPanel::_on_end_of_input()
+{
+    if (_command_running())
+        _process->closeWriteChannel();
+}
+
 void TerminalPanel::stop()
 {
     if (_command_running())
-        kill_command(_process);
+        _end_command();
 }
 
 void TerminalPanel::focus_input()
@@ -189,22 +195,32 @@ void TerminalPanel::focus_input()
 
 void TerminalPanel::_handle_output()
 {
-    if (!_process)
-        return;
-    const QByteArray bytes = _process->readAllStandardOutput();
-    if (bytes.isEmpty())
-        return;
-    // Each chunk stands alone: a character split across two reads becomes replacement
-    // characters rather than being held back.
-    const QString chunk = QString::fromUtf8(bytes);
-    QTextCursor cursor = _output->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(chunk, foreground(output_color(chunk)));
-    _output->setTextCursor(cursor);
+    if (_process)
+        _chunks->add(_process->readAllStandardOutput());
 }
 
-void TerminalPanel::_handle_finished(int, QProcess::ExitStatus)
+void TerminalPanel::_show_chunk(const QByteArray &bytes)
 {
+    // Bytes that are not UTF-8 become replacement characters.
+    _output->append_output(QString::fromUtf8(bytes), OutputSource::Shell);
+}
+
+void TerminalPanel::_handle_finished(int exit_code, QProcess::ExitStatus exit_status)
+{
+    if (_process)
+        _chunks->add(_process->readAllStandardOutput());
+    _chunks->flush();
+    _session = 0;
+    // A line killed by Ctrl+C ends without a status line, as in a terminal.
+    if (exit_status == QProcess::NormalExit && exit_code != 0) {
+        QTextCursor cursor = _output->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        if (!cursor.atBlockStart())
+            cursor.insertBlock();
+        _output->setTextCursor(cursor);
+        _output->append_text(QString::fromLatin1(EXIT_STATUS_LINE).arg(exit_code),
+                             QColor(QString::fromLatin1(ERROR_OUTPUT_COLOR)));
+    }
     _return_to_prompt();
 }
 

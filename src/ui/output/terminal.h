@@ -3,10 +3,12 @@
 #include <QProcess>
 #include <QWidget>
 
+class ChunkCoalescer;
 class InlineInputOutput;
 
 // The Terminal tab: one shell line at a time behind a green prompt, each run by `bash -c` in the
-// panel's working folder.
+// panel's working folder and in a session of its own, so Ctrl+C ends all it started and a program
+// that asks on a terminal fails at once instead of waiting unseen.
 class TerminalPanel : public QWidget
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ signals:
 
 private slots:
     void _on_input_submitted(const QString &text);
+    void _on_end_of_input();
     void _handle_output();
+    void _show_chunk(const QByteArray &bytes);
     void _handle_finished(int exit_code, QProcess::ExitStatus exit_status);
 
 private:
@@ -33,8 +37,12 @@ private:
     void _show_prompt();
     void _report_start_failure(const QString &message);
     void _return_to_prompt();
+    void _end_command();
 
     InlineInputOutput *_output = nullptr;
     QProcess *_process = nullptr;
+    // The session the running line leads (its shell's pid); 0 when none.
+    qint64 _session = 0;
+    ChunkCoalescer *_chunks = nullptr;
     QString _working_dir;
 };

@@ -434,10 +434,10 @@ private slots:
         f.create_flag("error");
         QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
 
-        // The whole chunk takes the one colour, its ordinary line too.
+        // Each line is judged on its own: the ordinary line stays green beside the traceback.
         QCOMPARE(f.colors_of("ordinary line\nTraceback (most recent call last):\n"
                              "  File \"prog.py\", line 9, in <module>\n"),
-                 QStringList {RED});
+                 (QStringList {GREEN, RED}));
         QCOMPARE(f.colors_of("    total = compute(values)"), QStringList {GREEN});
         QCOMPARE(f.colors_of("ValueError: no values"), QStringList {RED});
     }

@@ -2,6 +2,7 @@
 
 #include "app/debug_session.h"
 #include "core/error_pattern.h"
+#include "core/prompt_watch.h"
 #include "core/runner.h"
 
 namespace {
@@ -52,6 +53,9 @@ RunSession::RunSession(QObject *parent) : QObject(parent)
 {
     _runner = new PythonRunner(this);
     connect(_runner, &PythonRunner::output_ready, this, &RunSession::_append_output);
+    // What the program left running after its end was ended: the view says how much.
+    connect(_runner, &PythonRunner::stray_processes_ended, this,
+            [this](int count) { emit output(PythonRunner::stray_processes_line(count)); });
     connect(_runner, &PythonRunner::finished, this, &RunSession::_on_finished);
     connect(_runner, &PythonRunner::start_failed, this, &RunSession::_on_start_failed);
 
@@ -98,7 +102,7 @@ void RunSession::debug(const QString &path, const QString &working_folder,
 bool RunSession::_begin(const QString &path, const QString &working_folder,
                         const QStringList &messages)
 {
-    _output_line_tail.clear();
+    _prompts.reset();
     emit cleared();
     if (!messages.isEmpty()) {
         emit text_ready(code_issues_report(messages, working_folder), REPORT_COLOR);
@@ -121,7 +125,7 @@ bool RunSession::stop()
     if (!is_running())
         return false;
     emit input_closed();
-    _active_prompt.clear();
+    _prompts.answered();
     if (_debug->is_running())
         _debug->stop();
     else
@@ -138,7 +142,7 @@ void RunSession::send_input(const QString &text)
     // The answer stays in the view as typed; the program's pipe does not echo it, and it never
     // enters the tail, so a prompt asked again after it is still recognised.
     emit input_closed();
-    _active_prompt.clear();
+    _prompts.answered();
     const QString line = text + QLatin1Char('\n');
     if (_debug->is_running())
         _debug->write_input(line);
@@ -148,31 +152,17 @@ void RunSession::send_input(const QString &text)
 
 void RunSession::_append_output(const QString &text)
 {
-    emit text_ready(text,
-                    QString::fromLatin1(looks_like_error(text) ? ERROR_OUTPUT_COLOR
-                                                               : NORMAL_OUTPUT_COLOR));
-
-    const qsizetype line_break = text.lastIndexOf(QLatin1Char('\n'));
-    if (line_break >= 0)
-        _output_line_tail = text.mid(line_break + 1);
-    else
-        _output_line_tail += text;
-
-    if (text.isEmpty() || !is_running() || !ends_like_prompt(_output_line_tail))
-        return;
-    // More blanks after the same prompt, or a chunk that leaves it unchanged, must not move the
+    // Each line is coloured on its own by the view, as the error pattern judges it.
+    emit output(text);
+    // The watch asks once per prompt, so more blanks after the same prompt do not move the
     // answer area's start past what the user has typed so far.
-    const QString candidate = _output_line_tail.trimmed();
-    if (candidate == _active_prompt)
-        return;
-    _active_prompt = candidate;
-    emit input_opened();
+    if (_prompts.add_output(text) && !text.isEmpty() && is_running())
+        emit input_opened();
 }
 
 void RunSession::_reset_prompt()
 {
-    _active_prompt.clear();
-    _output_line_tail.clear();
+    _prompts.reset();
     emit input_closed();
 }
 
@@ -207,4 +197,10 @@ void RunSession::_report_start_failure(const QString &message)
     emit text_ready(message + QLatin1Char('\n'), QString::fromLatin1(ERROR_OUTPUT_COLOR));
     emit running_changed(false);
     emit status_changed(STATUS_READY);
+}
+
+void RunSession::close_input()
+{
+    if (_runner->is_running())
+        _runner->close_input();
 }

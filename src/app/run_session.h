@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/prompt_watch.h"
+
 class DebugSession;
 class PythonRunner;
 
@@ -39,15 +41,20 @@ public:
 
     // Shown on closing the window with a program still running.
     static const QString RUNNING_PROGRAM_QUESTION;
-    const QString &active_prompt() const { return _active_prompt; }
-    const QString &output_line_tail() const { return _output_line_tail; }
+    const QString &active_prompt() const { return _prompts.active_prompt(); }
+    const QString &output_line_tail() const { return _prompts.tail(); }
+    // Ctrl+D in an empty answer area: the program reads the end of its input.
+    void close_input();
     PythonRunner *runner() const { return _runner; }
     DebugSession *debug_session() const { return _debug; }
 
 signals:
     // The view starts afresh for a new run (or report).
     void cleared();
+    // The session's own lines (the code issues report, a start failure) in their colour.
     void text_ready(const QString &text, const QString &color);
+    // The program's output, and the run's lines around it, each line coloured by the view.
+    void output(const QString &text);
     // The program's output ends like a prompt: the view opens its answer area.
     void input_opened();
     void input_closed();
@@ -67,6 +74,5 @@ private:
 
     PythonRunner *_runner = nullptr;
     DebugSession *_debug = nullptr;
-    QString _active_prompt;
-    QString _output_line_tail;
+    PromptWatch _prompts;
 };

@@ -245,6 +245,9 @@ bool InlineInputOutput::_opens_on_demand(const QKeyEvent *event) const
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
         || event->matches(QKeySequence::Paste))
         return true;
+    // A shortcut (Ctrl+C to copy, say) types nothing, whatever text the key carries.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
     const QString text = event->text();
     return !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t');
 }

@@ -5,6 +5,7 @@
 #include "app/document_session.h"
 #include "app/project_session.h"
 #include "app/run_session.h"
+#include "core/error_pattern.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/glyph_button.h"
@@ -171,6 +172,15 @@ void MainWindow::_build_widgets()
         _output_view->moveCursor(QTextCursor::Start);
     });
     connect(_run, &RunSession::text_ready, this, &MainWindow::_append_output);
+    connect(_run, &RunSession::output, this, [this](const QString &text) {
+        _output_view->append_output(text, OutputSource::Program);
+    });
+    connect(_output_view, &InlineInputOutput::end_of_input_requested, _run,
+            &RunSession::close_input);
+    // While a program runs, a click or a key in the view opens the answer area even without a
+    // recognised prompt.
+    connect(_run, &RunSession::running_changed, _output_view,
+            &InlineInputOutput::set_input_on_demand);
     connect(_run, &RunSession::input_opened, _output_view, &InlineInputOutput::start_input);
     connect(_run, &RunSession::input_closed, _output_view, &InlineInputOutput::stop_input);
     connect(_run, &RunSession::running_changed, this, &MainWindow::_set_running_controls);
@@ -313,14 +323,7 @@ void MainWindow::open_search()
 
 void MainWindow::_append_output(const QString &text, const QString &color)
 {
-    // At the end of the view, leaving the view's cursor there, so the view scrolls to the new
-    // text and an answer typed next takes its colour.
-    QTextCharFormat format;
-    format.setForeground(QColor(color));
-    QTextCursor cursor(_output_view->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text, format);
-    _output_view->setTextCursor(cursor);
+    _output_view->append_text(text, QColor(color));
 }
 
 bool MainWindow::event(QEvent *event)

@@ -188,6 +188,7 @@ bool MainWindow::save_file()
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    current_editor()->close_completion();
     if (!session->save(this, _start_folder()))
         return false;
     _remember_project();
@@ -200,6 +201,7 @@ bool MainWindow::save_file_as()
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    current_editor()->close_completion();
     if (!session->save_as(this, _start_folder()))
         return false;
     _remember_project();

@@ -26,6 +26,7 @@ void MainWindow::run_file()
     DocumentSession *session = current_session();
     if (!session)
         return;
+    current_editor()->close_completion();
     if (!session->path() || session->is_modified() || session->is_gone()) {
         if (!save_file() || !session->path())
             return;

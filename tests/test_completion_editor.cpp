@@ -96,12 +96,14 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("in code") << "import os\nos" << ".g" << QStringList {"getcwd"};
-        QTest::newRow("in a comment") << "# os" << ".ma"
-                                      << QStringList {"makedirs"};
-        QTest::newRow("two letters of math") << "import math\nx = math" << ".s"
-                                             << QStringList {"sin", "sqrt"};
-        QTest::newRow("no member starts so") << "import os\nos" << ".zz" << QStringList {};
+        QTest::newRow("in code") << "import os\nos"
+                                 << ".g" << QStringList {"getcwd"};
+        QTest::newRow("in a comment") << "# os"
+                                      << ".ma" << QStringList {"makedirs"};
+        QTest::newRow("two letters of math") << "import math\nx = math"
+                                             << ".s" << QStringList {"sin", "sqrt"};
+        QTest::newRow("no member starts so") << "import os\nos"
+                                             << ".zz" << QStringList {};
     }
     void members_stay_while_the_member_is_typed()
     {

@@ -362,25 +362,35 @@ private slots:
         QTest::addColumn<int>("modifiers");
         const int ctrl = Qt::ControlModifier;
         const int shift = Qt::ShiftModifier;
-        QTest::newRow("F5 runs") << "&Run" << "Run File" << int(Qt::Key_F5) << 0;
-        QTest::newRow("Ctrl+R runs") << "&Run" << "Run File" << int(Qt::Key_R) << ctrl;
-        QTest::newRow("Shift+F5 stops") << "&Run" << "Stop Running" << int(Qt::Key_F5) << shift;
-        QTest::newRow("Ctrl+F finds") << "&Edit" << "Find" << int(Qt::Key_F) << ctrl;
-        QTest::newRow("Ctrl+H replaces") << "&Edit" << "Replace" << int(Qt::Key_H) << ctrl;
-        QTest::newRow("Ctrl+/ comments") << "&Edit" << "Toggle Comment" << int(Qt::Key_Slash)
-                                         << ctrl;
-        QTest::newRow("Ctrl+G goes to a line") << "&Edit" << "Go to Line..." << int(Qt::Key_G)
-                                               << ctrl;
-        QTest::newRow("F8 next issue") << "&Edit" << "Next Issue" << int(Qt::Key_F8) << 0;
-        QTest::newRow("Shift+F8 previous issue")
-            << "&Edit" << "Previous Issue" << int(Qt::Key_F8) << shift;
-        QTest::newRow("Ctrl+= zooms in") << "&View" << "Zoom In" << int(Qt::Key_Equal) << ctrl;
-        QTest::newRow("Ctrl++ zooms in") << "&View" << "Zoom In" << int(Qt::Key_Plus) << ctrl;
-        QTest::newRow("Ctrl+- zooms out") << "&View" << "Zoom Out" << int(Qt::Key_Minus) << ctrl;
+        QTest::newRow("F5 runs") << "&Run"
+                                 << "Run File" << int(Qt::Key_F5) << 0;
+        QTest::newRow("Ctrl+R runs") << "&Run"
+                                     << "Run File" << int(Qt::Key_R) << ctrl;
+        QTest::newRow("Shift+F5 stops") << "&Run"
+                                        << "Stop Running" << int(Qt::Key_F5) << shift;
+        QTest::newRow("Ctrl+F finds") << "&Edit"
+                                      << "Find" << int(Qt::Key_F) << ctrl;
+        QTest::newRow("Ctrl+H replaces") << "&Edit"
+                                         << "Replace" << int(Qt::Key_H) << ctrl;
+        QTest::newRow("Ctrl+/ comments") << "&Edit"
+                                         << "Toggle Comment" << int(Qt::Key_Slash) << ctrl;
+        QTest::newRow("Ctrl+G goes to a line") << "&Edit"
+                                               << "Go to Line..." << int(Qt::Key_G) << ctrl;
+        QTest::newRow("F8 next issue") << "&Edit"
+                                       << "Next Issue" << int(Qt::Key_F8) << 0;
+        QTest::newRow("Shift+F8 previous issue") << "&Edit"
+                                                 << "Previous Issue" << int(Qt::Key_F8) << shift;
+        QTest::newRow("Ctrl+= zooms in") << "&View"
+                                         << "Zoom In" << int(Qt::Key_Equal) << ctrl;
+        QTest::newRow("Ctrl++ zooms in") << "&View"
+                                         << "Zoom In" << int(Qt::Key_Plus) << ctrl;
+        QTest::newRow("Ctrl+- zooms out") << "&View"
+                                          << "Zoom Out" << int(Qt::Key_Minus) << ctrl;
         QTest::newRow("Ctrl+Shift+0 resets the zoom")
-            << "&View" << "Reset Zoom" << int(Qt::Key_0) << (ctrl | shift);
-        QTest::newRow("Ctrl+0 stays Restore Layout")
-            << "&View" << "Restore Layout" << int(Qt::Key_0) << ctrl;
+            << "&View"
+            << "Reset Zoom" << int(Qt::Key_0) << (ctrl | shift);
+        QTest::newRow("Ctrl+0 stays Restore Layout") << "&View"
+                                                     << "Restore Layout" << int(Qt::Key_0) << ctrl;
     }
     void keys_reach_their_entries()
     {

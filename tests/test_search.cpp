@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -124,9 +124,9 @@ private slots:
         auto *row = qobject_cast<QHBoxLayout *>(rows->itemAt(0)->layout());
         QVERIFY(row);
         const QList<QWidget *> search_row = {
-            bar->input(),       bar->error_label(),     bar->case_button(),
-            bar->word_button(), bar->regex_button(),    bar->previous_button(),
-            bar->next_button(), bar->count_label(),     bar->close_button(),
+            bar->input(),       bar->error_label(),  bar->case_button(),
+            bar->word_button(), bar->regex_button(), bar->previous_button(),
+            bar->next_button(), bar->count_label(),  bar->close_button(),
         };
         QCOMPARE(row->count(), search_row.size());
         for (int i = 0; i < search_row.size(); ++i)
@@ -136,8 +136,7 @@ private slots:
         auto *replace_row = qobject_cast<QHBoxLayout *>(bar->replace_row()->layout());
         QVERIFY(replace_row);
         const QList<QWidget *> replace_widgets = {bar->replace_input(), bar->replace_error_label(),
-                                                  bar->replace_button(),
-                                                  bar->replace_all_button()};
+                                                  bar->replace_button(), bar->replace_all_button()};
         QCOMPARE(replace_row->count(), replace_widgets.size());
         for (int i = 0; i < replace_widgets.size(); ++i)
             QCOMPARE(replace_row->itemAt(i)->widget(), replace_widgets.at(i));
@@ -270,8 +269,7 @@ private slots:
             const Ranges expected = toolkit_find(f.window.current_editor()->document(), pattern);
             QCOMPARE(ranges_of(f.window.find_bar()->matches()), expected);
             QCOMPARE(f.window.find_bar()->count_label()->text(),
-                     expected.isEmpty() ? QString("0")
-                                        : QString("1 of %1").arg(expected.size()));
+                     expected.isEmpty() ? QString("0") : QString("1 of %1").arg(expected.size()));
         }
     }
 
@@ -517,13 +515,11 @@ private slots:
         QTest::keyClicks(f.window.find_bar()->input(), "print");
         QCOMPARE(f.window.find_bar()->current_index(), 0);
         for (int key : keys) {
-            QTest::keyClick(f.window.find_bar()->input(),
-                            key == 2 ? Qt::Key_Enter : Qt::Key_Return,
+            QTest::keyClick(f.window.find_bar()->input(), key == 2 ? Qt::Key_Enter : Qt::Key_Return,
                             key < 0 ? Qt::ShiftModifier : Qt::NoModifier);
         }
         QCOMPARE(f.window.find_bar()->current_index(), index);
-        QCOMPARE(editor_selection(f.window.current_editor()),
-                 qMakePair(index * 9, index * 9 + 5));
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(index * 9, index * 9 + 5));
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString("%1 of 3").arg(index + 1));
         QVERIFY(f.window.find_bar()->input()->hasFocus());
         QCOMPARE(f.window.find_bar()->input()->text(), QString("print"));

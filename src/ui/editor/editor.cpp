@@ -376,8 +376,8 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(ISSUE_COLOUR);
                 painter.drawEllipse(QRectF(FAILING_MARK_MARGIN,
-                                           static_cast<int>(top) + (line_height - size) / 2.0,
-                                           size, size));
+                                           static_cast<int>(top) + (line_height - size) / 2.0, size,
+                                           size));
                 painter.restore();
             }
         }

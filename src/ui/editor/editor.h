@@ -41,14 +41,7 @@ public:
     // The extra selections are kept per kind and merged in one place, so no feature clears
     // another's; the current line comes first, then the kinds in this order, each painted over
     // the ones before it.
-    enum class SelectionKind {
-        CurrentLine,
-        FailingLine,
-        Issues,
-        SearchMatches,
-        Brackets,
-        Count
-    };
+    enum class SelectionKind { CurrentLine, FailingLine, Issues, SearchMatches, Brackets, Count };
     void set_selections(SelectionKind kind, const QList<QTextEdit::ExtraSelection> &selections);
     const QList<QTextEdit::ExtraSelection> &selections(SelectionKind kind) const;
 

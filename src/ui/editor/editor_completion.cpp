@@ -4,8 +4,8 @@
 #include "python/closest_match.h"
 
 #include <QAbstractItemView>
-#include <QCompleter>
 #include <QApplication>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStringListModel>

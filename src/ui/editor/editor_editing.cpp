@@ -36,7 +36,10 @@ struct LineRange
 {
     int first;
     int last;
-    bool several;
+    // The selection crosses a line break, so it is kept over whole lines afterwards.
+    bool over_lines;
+    // It ended at the start of the line after `last`, and keeps ending there.
+    bool through_break;
 };
 
 LineRange touched_lines(const QTextCursor &cursor)
@@ -44,19 +47,23 @@ LineRange touched_lines(const QTextCursor &cursor)
     QTextDocument *document = cursor.document();
     const QTextBlock first = document->findBlock(cursor.selectionStart());
     QTextBlock last = document->findBlock(cursor.selectionEnd());
-    if (cursor.hasSelection() && last != first && cursor.selectionEnd() == last.position())
+    const bool over_lines = last != first;
+    const bool through_break = over_lines && cursor.selectionEnd() == last.position();
+    if (through_break)
         last = last.previous();
-    return {first.blockNumber(), last.blockNumber(), last != first};
+    return {first.blockNumber(), last.blockNumber(), over_lines, through_break};
 }
 
-// After a change over several lines the selection covers them whole, in the direction it had.
+// After a change over several lines the selection covers them whole, in the direction it had,
+// so the same key can be pressed again.
 void select_whole_lines(QPlainTextEdit *editor, const LineRange &lines, bool cursor_at_top)
 {
     QTextDocument *document = editor->document();
     const QTextBlock first = document->findBlockByNumber(lines.first);
     const QTextBlock last = document->findBlockByNumber(lines.last);
     const int top = first.position();
-    const int bottom = last.position() + int(last.text().size());
+    const int bottom
+        = lines.through_break ? last.next().position() : last.position() + int(last.text().size());
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(cursor_at_top ? bottom : top);
     cursor.setPosition(cursor_at_top ? top : bottom, QTextCursor::KeepAnchor);
@@ -64,8 +71,7 @@ void select_whole_lines(QPlainTextEdit *editor, const LineRange &lines, bool cur
 }
 
 // Applies `edit` to every touched line inside one undo step.
-template <typename Edit>
-void edit_lines(QPlainTextEdit *editor, const LineRange &lines, Edit edit)
+template<typename Edit> void edit_lines(QPlainTextEdit *editor, const LineRange &lines, Edit edit)
 {
     QTextCursor cursor(editor->document());
     cursor.beginEditBlock();
@@ -94,7 +100,7 @@ void CodeEditor::indent_lines()
         cursor.setPosition(block.position());
         cursor.insertText(INDENT_UNIT);
     });
-    if (lines.several)
+    if (lines.over_lines)
         select_whole_lines(this, lines, cursor_at_top);
 }
 
@@ -113,7 +119,7 @@ void CodeEditor::dedent_lines()
         if (removed > 0)
             remove_at(cursor, block.position(), removed);
     });
-    if (lines.several)
+    if (lines.over_lines)
         select_whole_lines(this, lines, cursor_at_top);
 }
 
@@ -152,7 +158,7 @@ void CodeEditor::toggle_comment()
         const bool space_follows = mark + 1 < text.size() && text.at(mark + 1) == QLatin1Char(' ');
         remove_at(cursor, block.position() + mark, space_follows ? 2 : 1);
     });
-    if (lines.several)
+    if (lines.over_lines)
         select_whole_lines(this, lines, cursor_at_top);
 }
 

@@ -103,8 +103,7 @@ bool CodeEditor::viewportEvent(QEvent *event)
     return QPlainTextEdit::viewportEvent(event);
 }
 
-void CodeEditor::_show_issue_tooltip(const QPoint &viewport_position,
-                                     const QPoint &global_position)
+void CodeEditor::_show_issue_tooltip(const QPoint &viewport_position, const QPoint &global_position)
 {
     // The character under the mouse: the nearest cursor place lies left or right of it.
     const QTextCursor at = cursorForPosition(viewport_position);

@@ -184,7 +184,8 @@ std::optional<QString> TextSearch::replacement(const QString &replacement, const
                 return std::nullopt;
             result += *text;
             i += digits - 1;
-        } else if (next == QLatin1Char('g') && i + 1 < n && replacement.at(i + 1) == QLatin1Char('<')
+        } else if (next == QLatin1Char('g') && i + 1 < n
+                   && replacement.at(i + 1) == QLatin1Char('<')
                    && replacement.indexOf(QLatin1Char('>'), i + 2) > 0) {
             const qsizetype close = replacement.indexOf(QLatin1Char('>'), i + 2);
             const std::optional<QString> text = group(replacement.mid(i + 2, close - i - 2));
@@ -273,9 +274,9 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     _next = make_search_button("▼");
     _count = new QLabel;
     _close = make_search_button("✕");
-    for (QWidget *widget : std::initializer_list<QWidget *> {
-             _input, _error, _match_case, _whole_words, _regular_expression, _previous, _next,
-             _count, _close})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *> {_input, _error, _match_case, _whole_words,
+                                           _regular_expression, _previous, _next, _count, _close})
         find_row->addWidget(widget);
     layout->addLayout(find_row);
 
@@ -312,8 +313,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
 
 FindOptions FindBar::options() const
 {
-    return {_match_case->isChecked(), _whole_words->isChecked(),
-            _regular_expression->isChecked()};
+    return {_match_case->isChecked(), _whole_words->isChecked(), _regular_expression->isChecked()};
 }
 
 bool FindBar::replace_shown() const
@@ -532,7 +532,7 @@ void FindBar::replace_all_matches()
     _search(_pattern, false);
     if (!replaced)
         return;
-    emit status_message(*replaced == 0 ? NOTHING_REPLACED
+    emit status_message(*replaced == 0       ? NOTHING_REPLACED
                             : *replaced == 1 ? REPLACED_ONE
                                              : REPLACED_MANY.arg(*replaced));
 }

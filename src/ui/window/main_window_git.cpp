@@ -16,9 +16,8 @@ namespace {
 const QString GIT_PUSH = QStringLiteral("git push");
 const QString GIT_PUSH_SETTING_UPSTREAM = QStringLiteral("git push --set-upstream %1 %2");
 // Starts with "error:", as git's own complaints do, so the terminal shows it in the error colour.
-const QString NO_REMOTE_MESSAGE
-    = QStringLiteral("error: This repository has no remote to push to. "
-                     "Add one with: git remote add origin <url>");
+const QString NO_REMOTE_MESSAGE = QStringLiteral("error: This repository has no remote to push to. "
+                                                 "Add one with: git remote add origin <url>");
 const QString SHOW_MESSAGE_COMMAND = QStringLiteral("echo %1");
 // The questions to git before a push read only local files.
 const int GIT_QUERY_TIMEOUT_MS = 5000;

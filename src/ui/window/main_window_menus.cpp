@@ -88,8 +88,8 @@ void MainWindow::_build_menus()
         const std::function<void()> operation = operations.value(entry.id);
         connect(action, &QAction::triggered, this, [operation] { operation(); });
         menu->addAction(action);
-        const QString keys = !entry.shortcuts.isEmpty() ? entry.shortcuts.first().toString()
-                                                        : entry.editor_keys;
+        const QString keys
+            = !entry.shortcuts.isEmpty() ? entry.shortcuts.first().toString() : entry.editor_keys;
         listed.append({entry.text, keys});
 
         if (entry.id == StopRunning) {

@@ -164,6 +164,8 @@ void CodeEditor::toggle_comment()
 
 void CodeEditor::_smart_home(bool select)
 {
+    // The cursor leaves the word an open list was for.
+    close_completion();
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
     const int first_code = indentation_length(block.text());

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <memory>
 #include <optional>
@@ -258,6 +260,62 @@ private slots:
         w.terminal()->_run_command("pwd");
         QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, prompts_before + 3), GIT_TIMEOUT_MS);
         QVERIFY(terminal_text(w).contains(PROMPT_MARK + "\n" + *work + "\n"));
+    }
+
+    // A branch with no upstream: with one remote the first push sets it; with none the terminal
+    // says so in the error colour and git is not asked to push; with several, git says which
+    // to choose.
+    void first_push_of_a_new_branch_data()
+    {
+        QTest::addColumn<int>("remotes");
+        QTest::newRow("one remote") << 1;
+        QTest::newRow("no remote") << 0;
+        QTest::newRow("two remotes") << 2;
+    }
+    void first_push_of_a_new_branch()
+    {
+        QFETCH(int, remotes);
+        std::optional<QString> work = _repos->clone("work");
+        QVERIFY(work);
+        if (remotes == 0)
+            QVERIFY(_repos->git(*work, {"remote", "remove", "origin"}));
+        if (remotes == 2)
+            QVERIFY(_repos->git(*work, {"remote", "add", "mirror", _repos->remote()}));
+        QVERIFY(_repos->git(*work, {"checkout", "-q", "-b", "feature"}));
+        QVERIFY(_repos->commit(*work, "feature.py", "print('new')\n"));
+
+        MainWindow &w = window();
+        open_project(w, *work);
+        const int prompts_before = terminal_text(w).count(prompt_of(*work));
+        w.git_push();
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *work, prompts_before + 2), GIT_TIMEOUT_MS);
+        QVERIFY(_dialogs->calls.isEmpty());
+        const QString text = terminal_text(w);
+
+        const std::optional<QString> pushed
+            = _repos->git(_repos->remote(), {"rev-parse", "--verify", "-q", "feature"});
+        if (remotes == 1) {
+            QCOMPARE(pushed.value_or(QString()).trimmed(), _repos->head(*work));
+            QCOMPARE(_repos->git(*work, {"rev-parse", "--abbrev-ref", "@{upstream}"})
+                         .value_or(QString())
+                         .trimmed(),
+                     QString("origin/feature"));
+            QVERIFY(!text.contains("no upstream"));
+            return;
+        }
+        QVERIFY(!pushed);
+        if (remotes == 2) {
+            QVERIFY(text.contains("no upstream branch"));
+            return;
+        }
+        const QString message
+            = "error: This repository has no remote to push to. Add one with: git remote add "
+              "origin <url>";
+        QVERIFY(text.contains(message + "\n"));
+        auto *view = w.terminal()->findChild<InlineInputOutput *>();
+        QTextCursor at(view->document());
+        at.setPosition(int(text.indexOf(message)) + 1);
+        QCOMPARE(at.charFormat().foreground().color(), QColor("#ff0000"));
     }
 
     void push_with_nothing_open_only_says_so()

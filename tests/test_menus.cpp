@@ -63,8 +63,20 @@ const QList<Entry> MENU_TABLE = {
     {"&Edit", "Paste", {nullptr, QKeySequence::Paste}},
     {"&Edit", nullptr, NONE},
     {"&Edit", "Select All", {nullptr, QKeySequence::SelectAll}},
-    {"&Run", "Run File", {"Ctrl+R"}},
-    {"&Run", "Stop Running", {"Ctrl+."}, false, false},
+    {"&Edit", nullptr, NONE},
+    {"&Edit", "Find", {"Ctrl+F"}},
+    {"&Edit", "Replace", {"Ctrl+H"}},
+    {"&Edit", nullptr, NONE},
+    // The editor's own keys: shown after a tab, where a menu shows shortcuts, but not bound.
+    {"&Edit", "Indent Lines\tTab", NONE},
+    {"&Edit", "Dedent Lines\tShift+Tab", NONE},
+    {"&Edit", "Toggle Comment", {"Ctrl+/"}},
+    {"&Edit", nullptr, NONE},
+    {"&Edit", "Go to Line...", {"Ctrl+G"}},
+    {"&Edit", "Next Issue", {"F8"}},
+    {"&Edit", "Previous Issue", {"Shift+F8"}},
+    {"&Run", "Run File", {"Ctrl+R"}, false, true, "F5"},
+    {"&Run", "Stop Running", {"Ctrl+."}, false, false, "Shift+F5"},
     {"&Run", nullptr, NONE},
     {"&Run", "Debug File", {"F6"}},
     // Nothing is paused in a new window.
@@ -79,6 +91,10 @@ const QList<Entry> MENU_TABLE = {
     {"&View", "Show Terminal", {"Ctrl+T"}},
     {"&View", "Show Commands List", NONE, true},
     {"&View", "Restore Layout", {"Ctrl+0"}},
+    {"&View", nullptr, NONE},
+    {"&View", "Zoom In", {"Ctrl+="}, false, true, "Ctrl++"},
+    {"&View", "Zoom Out", {"Ctrl+-"}},
+    {"&View", "Reset Zoom", {"Ctrl+Shift+0"}},
     {"&View", nullptr, NONE},
     {"&View", "Next Tab", {"Ctrl+Tab"}, false, true, "Ctrl+PgDown"},
     {"&View", "Previous Tab", {"Ctrl+Shift+Tab"}, false, true, "Ctrl+PgUp"},
@@ -343,6 +359,92 @@ private slots:
         QTest::keyClick(window.current_editor(), Qt::Key_W, Qt::ControlModifier);
         QCOMPARE(tabs->count(), 1);
         QVERIFY(_dialogs->calls.isEmpty());
+    }
+
+    // Every key of the new entries reaches its entry from the editor; F5 and Shift+F5 are second
+    // keys of Run File and Stop Running, which the menu shows with Ctrl+R and Ctrl+.
+    void keys_reach_their_entries_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int ctrl = Qt::ControlModifier;
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("F5 runs") << "&Run"
+                                 << "Run File" << int(Qt::Key_F5) << 0;
+        QTest::newRow("Ctrl+R runs") << "&Run"
+                                     << "Run File" << int(Qt::Key_R) << ctrl;
+        QTest::newRow("Shift+F5 stops") << "&Run"
+                                        << "Stop Running" << int(Qt::Key_F5) << shift;
+        QTest::newRow("Ctrl+F finds") << "&Edit"
+                                      << "Find" << int(Qt::Key_F) << ctrl;
+        QTest::newRow("Ctrl+H replaces") << "&Edit"
+                                         << "Replace" << int(Qt::Key_H) << ctrl;
+        QTest::newRow("Ctrl+/ comments") << "&Edit"
+                                         << "Toggle Comment" << int(Qt::Key_Slash) << ctrl;
+        QTest::newRow("Ctrl+G goes to a line") << "&Edit"
+                                               << "Go to Line..." << int(Qt::Key_G) << ctrl;
+        QTest::newRow("F8 next issue") << "&Edit"
+                                       << "Next Issue" << int(Qt::Key_F8) << 0;
+        QTest::newRow("Shift+F8 previous issue") << "&Edit"
+                                                 << "Previous Issue" << int(Qt::Key_F8) << shift;
+        QTest::newRow("Ctrl+= zooms in") << "&View"
+                                         << "Zoom In" << int(Qt::Key_Equal) << ctrl;
+        QTest::newRow("Ctrl++ zooms in") << "&View"
+                                         << "Zoom In" << int(Qt::Key_Plus) << ctrl;
+        QTest::newRow("Ctrl+- zooms out") << "&View"
+                                          << "Zoom Out" << int(Qt::Key_Minus) << ctrl;
+        QTest::newRow("Ctrl+Shift+0 resets the zoom")
+            << "&View"
+            << "Reset Zoom" << int(Qt::Key_0) << (ctrl | shift);
+        QTest::newRow("Ctrl+0 stays Restore Layout") << "&View"
+                                                     << "Restore Layout" << int(Qt::Key_0) << ctrl;
+    }
+    void keys_reach_their_entries()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.open_text(std::nullopt, "x = 1\n", false);
+        // Stop Running only takes its keys while a program runs.
+        emit window.run_session()->running_changed(true);
+        QAction *action = entry(window, menu, text);
+        QVERIFY(action);
+        int triggered = 0;
+        QList<int> others;
+        for (QAction *any : window.findChildren<QAction *>()) {
+            connect(any, &QAction::triggered, this, [&, any] {
+                if (any == action)
+                    ++triggered;
+                else
+                    others.append(1);
+            });
+        }
+        // Go to Line asks for the line; the scripted answer cancels.
+        window.current_editor()->setFocus();
+        QTest::keyClick(window.current_editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(triggered, 1);
+        QVERIFY(others.isEmpty());
+        QCOMPARE(action->shortcuts().contains(QKeySequence(key | modifiers)), true);
+        emit window.run_session()->running_changed(false);
+    }
+
+    // The commands list shows the editor's own keys beside their entries too.
+    void commands_list_names_the_editor_keys()
+    {
+        MainWindow window;
+        QStringList lines;
+        for (QLabel *label : window.explorer()->findChildren<QLabel *>())
+            lines.append(label->text());
+        for (const char *line : {"Indent Lines    Tab", "Dedent Lines    Shift+Tab",
+                                 "Toggle Comment    Ctrl+/", "Run File    Ctrl+R"})
+            QVERIFY2(lines.contains(line), line);
     }
 
     void commands_check_mark_follows_the_explorer()

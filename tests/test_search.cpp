@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -83,6 +84,14 @@ QStringList described(const CodeEditor *editor)
     return parts;
 }
 
+// The extra selections besides the bracket pair beside the cursor: the cursor of a selected
+// match often stands before a "(".
+qsizetype marks_besides_brackets(const CodeEditor *editor)
+{
+    return editor->extraSelections().size()
+        - editor->selections(CodeEditor::SelectionKind::Brackets).size();
+}
+
 QPair<int, int> editor_selection(const CodeEditor *editor)
 {
     const QTextCursor cursor = editor->textCursor();
@@ -105,24 +114,41 @@ private slots:
     void bar_widgets_in_order()
     {
         Fixture f("");
-        QVERIFY(f.window.find_bar()->isHidden());
-        auto *row = qobject_cast<QHBoxLayout *>(f.window.find_bar()->layout());
+        FindBar *bar = f.window.find_bar();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->layout()->contentsMargins(), QMargins(6, 4, 6, 4));
+        // The search row, then the replace row (hidden outside replace mode).
+        auto *rows = qobject_cast<QVBoxLayout *>(bar->layout());
+        QVERIFY(rows);
+        QCOMPARE(rows->count(), 2);
+        auto *row = qobject_cast<QHBoxLayout *>(rows->itemAt(0)->layout());
         QVERIFY(row);
-        QCOMPARE(row->contentsMargins(), QMargins(6, 4, 6, 4));
-        QCOMPARE(row->count(), 5);
-        QCOMPARE(row->itemAt(0)->widget(), f.window.find_bar()->input());
-        QCOMPARE(row->itemAt(1)->widget(), f.window.find_bar()->previous_button());
-        QCOMPARE(row->itemAt(2)->widget(), f.window.find_bar()->next_button());
-        QCOMPARE(row->itemAt(3)->widget(), f.window.find_bar()->count_label());
-        QCOMPARE(row->itemAt(4)->widget(), f.window.find_bar()->close_button());
+        const QList<QWidget *> search_row = {
+            bar->input(),       bar->error_label(),  bar->case_button(),
+            bar->word_button(), bar->regex_button(), bar->previous_button(),
+            bar->next_button(), bar->count_label(),  bar->close_button(),
+        };
+        QCOMPARE(row->count(), search_row.size());
+        for (int i = 0; i < search_row.size(); ++i)
+            QCOMPARE(row->itemAt(i)->widget(), search_row.at(i));
+        QCOMPARE(rows->itemAt(1)->widget(), bar->replace_row());
+        QVERIFY(bar->replace_row()->isHidden());
+        auto *replace_row = qobject_cast<QHBoxLayout *>(bar->replace_row()->layout());
+        QVERIFY(replace_row);
+        const QList<QWidget *> replace_widgets = {bar->replace_input(), bar->replace_error_label(),
+                                                  bar->replace_button(), bar->replace_all_button()};
+        QCOMPARE(replace_row->count(), replace_widgets.size());
+        for (int i = 0; i < replace_widgets.size(); ++i)
+            QCOMPARE(replace_row->itemAt(i)->widget(), replace_widgets.at(i));
 
-        QCOMPARE(f.window.find_bar()->input()->placeholderText(), QString("Find in file (Ctrl+F)"));
-        QCOMPARE(f.window.find_bar()->input()->text(), QString());
-        QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
+        QCOMPARE(bar->input()->placeholderText(), QString("Find in file (Ctrl+F)"));
+        QCOMPARE(bar->input()->text(), QString());
+        QCOMPARE(bar->count_label()->text(), QString());
+        QVERIFY(bar->error_label()->isHidden());
         const QList<QPair<QPushButton *, QString>> buttons = {
-            {f.window.find_bar()->previous_button(), "\u25b2"},
-            {f.window.find_bar()->next_button(), "\u25bc"},
-            {f.window.find_bar()->close_button(), "\u2715"},
+            {bar->previous_button(), "\u25b2"},
+            {bar->next_button(), "\u25bc"},
+            {bar->close_button(), "\u2715"},
         };
         for (const auto &[button, glyph] : buttons) {
             QCOMPARE(button->text(), glyph);
@@ -132,6 +158,21 @@ private slots:
             QCOMPARE(button->styleSheet(), QString("border: none;"));
             QCOMPARE(button->toolTip(), QString());
         }
+        const QList<QPair<QPushButton *, QStringList>> toggles = {
+            {bar->case_button(), {"Aa", "Match Case"}},
+            {bar->word_button(), {"W", "Whole Word"}},
+            {bar->regex_button(), {".*", "Regular Expression"}},
+        };
+        // The default search stays as it was: case ignored, plain text anywhere in a word.
+        for (const auto &[toggle, texts] : toggles) {
+            QCOMPARE(toggle->text(), texts.at(0));
+            QCOMPARE(toggle->toolTip(), texts.at(1));
+            QVERIFY(toggle->isCheckable());
+            QVERIFY(!toggle->isChecked());
+        }
+        QCOMPARE(bar->replace_input()->placeholderText(), QString("Replace with"));
+        QCOMPARE(bar->replace_button()->text(), QString("Replace"));
+        QCOMPARE(bar->replace_all_button()->text(), QString("Replace All"));
     }
 
     void matches_and_count_data()
@@ -141,18 +182,19 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<Ranges>("matches");
 
+        // The first match is selected at once, so the count says which one it is.
         QTest::newRow("print and Print, case ignored") << "print(1)\nPrint(2)\n"
                                                        << "print"
-                                                       << "2" << Ranges {{0, 5}, {9, 14}};
+                                                       << "1 of 2" << Ranges {{0, 5}, {9, 14}};
         QTest::newRow("pattern in capitals") << "print(1)\nPrint(2)\n"
                                              << "PRINT"
-                                             << "2" << Ranges {{0, 5}, {9, 14}};
+                                             << "1 of 2" << Ranges {{0, 5}, {9, 14}};
         QTest::newRow("aa in aaaa, never overlapping") << "aaaa"
                                                        << "aa"
-                                                       << "2" << Ranges {{0, 2}, {2, 4}};
+                                                       << "1 of 2" << Ranges {{0, 2}, {2, 4}};
         QTest::newRow("aa in aaa") << "aaa"
                                    << "aa"
-                                   << "1" << Ranges {{0, 2}};
+                                   << "1 of 1" << Ranges {{0, 2}};
         QTest::newRow("no occurrence") << "print(1)\n"
                                        << "xyz"
                                        << "0" << Ranges {};
@@ -161,16 +203,16 @@ private slots:
                                               << "0" << Ranges {};
         QTest::newRow("not restricted to whole words") << "printer my_print"
                                                        << "print"
-                                                       << "2" << Ranges {{0, 5}, {11, 16}};
+                                                       << "1 of 2" << Ranges {{0, 5}, {11, 16}};
         QTest::newRow("letters beyond ASCII") << "\u00c4rger \u00e4rger"
                                               << "\u00e4RGER"
-                                              << "2" << Ranges {{0, 5}, {6, 11}};
+                                              << "1 of 2" << Ranges {{0, 5}, {6, 11}};
         QTest::newRow("a space finds a no-break space") << "a\u00a0b c"
                                                         << " "
-                                                        << "2" << Ranges {{1, 2}, {3, 4}};
+                                                        << "1 of 2" << Ranges {{1, 2}, {3, 4}};
         QTest::newRow("empty lines and the last line") << "x\n\n\nx"
                                                        << "x"
-                                                       << "2" << Ranges {{0, 1}, {4, 5}};
+                                                       << "1 of 2" << Ranges {{0, 1}, {4, 5}};
     }
 
     void matches_and_count()
@@ -226,7 +268,8 @@ private slots:
             f.window.find_bar()->find_all(pattern);
             const Ranges expected = toolkit_find(f.window.current_editor()->document(), pattern);
             QCOMPARE(ranges_of(f.window.find_bar()->matches()), expected);
-            QCOMPARE(f.window.find_bar()->count_label()->text(), QString::number(expected.size()));
+            QCOMPARE(f.window.find_bar()->count_label()->text(),
+                     expected.isEmpty() ? QString("0") : QString("1 of %1").arg(expected.size()));
         }
     }
 
@@ -243,25 +286,25 @@ private slots:
         f.window.find_bar()->find_all("print");
         const Ranges all {{0, 5}, {9, 14}, {18, 23}};
         QCOMPARE(highlighted(editor), all);
-        QCOMPARE(editor->extraSelections().size(), 4);
+        QCOMPARE(marks_besides_brackets(editor), 4);
         QCOMPARE(editor_selection(editor), qMakePair(0, 5));
 
         f.window.find_bar()->move(+1);
         QCOMPARE(highlighted(editor), all);
         const QList<QTextEdit::ExtraSelection> stepped = editor->extraSelections();
-        QCOMPARE(stepped.size(), 4);
+        QCOMPARE(marks_besides_brackets(editor), 4);
         QCOMPARE(stepped.first().format.background().color(), CURRENT_LINE_BACKGROUND);
         QCOMPARE(stepped.first().cursor.blockNumber(), 1);
         QCOMPARE(editor_selection(editor), qMakePair(9, 14));
 
         place_cursor(editor, 0);
         QCOMPARE(highlighted(editor), all);
-        QCOMPARE(editor->extraSelections().size(), 4);
+        QCOMPARE(marks_besides_brackets(editor), 4);
         QCOMPARE(editor->extraSelections().first().cursor.blockNumber(), 0);
 
         f.window.find_bar()->find_all("print(");
         QCOMPARE(highlighted(editor), (Ranges {{0, 6}, {9, 15}, {18, 24}}));
-        QCOMPARE(editor->extraSelections().size(), 4);
+        QCOMPARE(marks_besides_brackets(editor), 4);
         QCOMPARE(editor_selection(editor), qMakePair(0, 6));
     }
 
@@ -274,7 +317,8 @@ private slots:
         QVERIFY(!before.isEmpty());
         QVERIFY(highlighted(editor).isEmpty());
         f.window.find_bar()->find_all("int");
-        QCOMPARE(editor->extraSelections().size(), before.size() + 1);
+        // The cursor at the match's end stands before "(", so its bracket pair is marked too.
+        QCOMPARE(marks_besides_brackets(editor), before.size() + 1);
         QCOMPARE(highlighted(editor), (Ranges {{2, 5}}));
         QCOMPARE(editor->extraSelections().first().format.background().color(),
                  CURRENT_LINE_BACKGROUND);
@@ -424,7 +468,7 @@ private slots:
         QVERIFY(f.window.find_bar()->input()->hasFocus());
         QVERIFY(f.window.find_bar()->isVisible());
         QCOMPARE(f.window.find_bar()->input()->text(), QString("print"));
-        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2"));
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2 of 2"));
         QCOMPARE(f.window.find_bar()->matches(), matches);
         QCOMPARE(f.window.find_bar()->current_index(), 1);
         QCOMPARE(editor_selection(f.window.current_editor()), selected);
@@ -449,24 +493,130 @@ private slots:
         QVERIFY(window.find_bar()->isVisible());
     }
 
-    void enter_and_escape_do_nothing()
+    // Return goes to the next match, Shift+Return (and Shift+Enter) to the previous one, both
+    // wrapping; the focus stays in the field.
+    void return_steps_through_the_matches_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // +1 Return, +2 keypad Enter, -1 Shift+Return
+        QTest::addColumn<int>("index");
+        QTest::newRow("Return goes to the second") << QList<int> {+1} << 1;
+        QTest::newRow("Return wraps to the first") << QList<int> {+1, +1, +1} << 0;
+        QTest::newRow("keypad Enter steps too") << QList<int> {+2} << 1;
+        QTest::newRow("Shift+Return wraps to the last") << QList<int> {-1} << 2;
+        QTest::newRow("back and forth") << QList<int> {+1, +1, -1} << 1;
+    }
+    void return_steps_through_the_matches()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, index);
+        Fixture f("print(1)\nprint(2)\nprint(3)\n");
+        f.show_active();
+        f.window.open_search();
+        QTest::keyClicks(f.window.find_bar()->input(), "print");
+        QCOMPARE(f.window.find_bar()->current_index(), 0);
+        for (int key : keys) {
+            QTest::keyClick(f.window.find_bar()->input(), key == 2 ? Qt::Key_Enter : Qt::Key_Return,
+                            key < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QCOMPARE(f.window.find_bar()->current_index(), index);
+        QCOMPARE(editor_selection(f.window.current_editor()), qMakePair(index * 9, index * 9 + 5));
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("%1 of 3").arg(index + 1));
+        QVERIFY(f.window.find_bar()->input()->hasFocus());
+        QCOMPARE(f.window.find_bar()->input()->text(), QString("print"));
+    }
+
+    // Escape closes the bar as ✕ does and hands the keys back to the editor.
+    void escape_closes_the_bar()
     {
         Fixture f("print(1)\nprint(2)\n");
         f.show_active();
         f.window.open_search();
         QTest::keyClicks(f.window.find_bar()->input(), "print");
-        const QList<QTextCursor> matches = f.window.find_bar()->matches();
-        const QPair<int, int> selected = editor_selection(f.window.current_editor());
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QTest::keyClick(f.window.find_bar()->input(), key);
-            QVERIFY(f.window.find_bar()->isVisible());
-            QVERIFY(f.window.find_bar()->input()->hasFocus());
-            QCOMPARE(f.window.find_bar()->input()->text(), QString("print"));
-            QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2"));
-            QCOMPARE(f.window.find_bar()->matches(), matches);
-            QCOMPARE(f.window.find_bar()->current_index(), 0);
-            QCOMPARE(editor_selection(f.window.current_editor()), selected);
-        }
+        QCOMPARE(highlighted(f.window.current_editor()).size(), 2);
+        QTest::keyClick(f.window.find_bar()->input(), Qt::Key_Escape);
+        QVERIFY(f.window.find_bar()->isHidden());
+        QCOMPARE(f.window.find_bar()->input()->text(), QString());
+        QVERIFY(highlighted(f.window.current_editor()).isEmpty());
+        QVERIFY(f.window.current_editor()->hasFocus());
+    }
+
+    // The count names the selected match; once the cursor leaves it, the count stands alone.
+    void count_names_the_selected_match()
+    {
+        Fixture f("x = 1\nx = 2\nx = 3\n");
+        f.window.find_bar()->find_all("x");
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("1 of 3"));
+        f.window.find_bar()->move(+1);
+        f.window.find_bar()->move(+1);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("3 of 3"));
+        place_cursor(f.window.current_editor(), 3);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("3"));
+        // Selecting a match by hand names it too.
+        QTextCursor by_hand = f.window.current_editor()->textCursor();
+        by_hand.setPosition(6);
+        by_hand.setPosition(7, QTextCursor::KeepAnchor);
+        f.window.current_editor()->setTextCursor(by_hand);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("3"));
+        f.window.find_bar()->select_index(1);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2 of 3"));
+    }
+
+    // A selection within one line becomes the search text and stays the current match; one
+    // over several lines, or none, leaves the field as it was.
+    void opening_with_a_selection_searches_for_it_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("count");
+        // Text: "value = 1" / "print(value)" / "value += 1"
+        QTest::newRow("a word on the second line") << 16 << 21 << "value"
+                                                   << "2 of 3";
+        QTest::newRow("selected backwards") << 21 << 16 << "value"
+                                            << "2 of 3";
+        QTest::newRow("part of a line") << 0 << 7 << "value ="
+                                        << "1 of 1";
+        QTest::newRow("over two lines: no prefill") << 6 << 12 << "old"
+                                                    << "0";
+        QTest::newRow("no selection: no prefill") << 3 << 3 << "old"
+                                                  << "0";
+    }
+    void opening_with_a_selection_searches_for_it()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, field);
+        QFETCH(QString, count);
+        Fixture f("value = 1\nprint(value)\nvalue += 1\n");
+        f.window.find_bar()->input()->setText("old");
+        CodeEditor *editor = f.window.current_editor();
+        QTextCursor selection = editor->textCursor();
+        selection.setPosition(from);
+        selection.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(selection);
+        f.window.open_search();
+        QCOMPARE(f.window.find_bar()->input()->text(), field);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), count);
+        // The editor's selection stayed where the user made it.
+        QCOMPARE(editor->textCursor().anchor(), from);
+        QCOMPARE(editor->textCursor().position(), to);
+        QVERIFY(f.window.find_bar()->input()->hasFocus()
+                || f.window.focusWidget() == f.window.find_bar()->input());
+    }
+
+    // Closing leaves the editor's own marks: the issue underlines and the current line.
+    void close_keeps_underlines_and_the_current_line()
+    {
+        Fixture f("lenn = 1\nprint(lenn)\npritn(2)\n");
+        CodeEditor *editor = f.window.current_editor();
+        place_cursor(editor, 12);
+        const QStringList before = described(editor);
+        QCOMPARE(editor->selections(CodeEditor::SelectionKind::Issues).size(), 1);
+        f.window.open_search();
+        f.window.find_bar()->input()->setText("print");
+        f.window.find_bar()->close_button()->click();
+        place_cursor(editor, 12);
+        QCOMPARE(described(editor), before);
     }
 
     // ✕ takes away everything the user sees of the search and nothing else: the current line
@@ -486,17 +636,19 @@ private slots:
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
         QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
         const QList<QTextEdit::ExtraSelection> left = f.window.current_editor()->extraSelections();
-        QCOMPARE(left.size(), 1);
+        QCOMPARE(marks_besides_brackets(f.window.current_editor()), 1);
         QCOMPARE(left.first().format.background().color(), CURRENT_LINE_BACKGROUND);
         QCOMPARE(f.window.find_bar()->matches(), matches);
         QCOMPARE(f.window.find_bar()->current_index(), 0);
 
-        // Reopening runs no search; the cursor moves on with its current line alone.
+        // Reopening without a selection runs no search; the cursor moves on with its current
+        // line alone.
+        place_cursor(f.window.current_editor(), 3);
         f.window.open_search();
         QCOMPARE(f.window.find_bar()->count_label()->text(), QString());
         QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
         place_cursor(f.window.current_editor(), 1);
-        QCOMPARE(f.window.current_editor()->extraSelections().size(), 1);
+        QCOMPARE(marks_besides_brackets(f.window.current_editor()), 1);
         QCOMPARE(highlighted(f.window.current_editor()), Ranges {});
     }
 

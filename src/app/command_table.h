@@ -22,6 +22,14 @@ enum class CommandId {
     Copy,
     Paste,
     SelectAll,
+    Find,
+    Replace,
+    Indent,
+    Dedent,
+    ToggleComment,
+    GoToLine,
+    NextIssue,
+    PreviousIssue,
     RunFile,
     StopRunning,
     DebugFile,
@@ -35,6 +43,9 @@ enum class CommandId {
     ShowTerminal,
     ShowCommandsList,
     RestoreLayout,
+    ZoomIn,
+    ZoomOut,
+    ResetZoom,
     NextTab,
     PreviousTab,
     FocusTerminal,
@@ -51,6 +62,9 @@ struct Command
     QList<QKeySequence> shortcuts;
     bool separator_before = false;
     bool checkable = false;
+    // Keys the editor handles itself (Tab, Shift+Tab), shown beside the entry but not bound to
+    // the window: a window-wide Tab would take the key from every other field.
+    QString editor_keys = {};
 };
 
 // In menu order, menu by menu.

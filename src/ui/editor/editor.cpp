@@ -1,6 +1,7 @@
 #include "ui/editor/editor.h"
 
 #include "app/document_session.h"
+#include "ui/editor/bracket_match.h"
 #include "ui/editor/highlighter.h"
 
 #include <QCompleter>
@@ -26,6 +27,10 @@ const QColor GUTTER_NUMBER_COLOUR("#858585");
 const QColor ISSUE_COLOUR("#f44747");
 const QColor WARNING_COLOUR("#e5c07b");
 const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
+const QColor BRACKET_PAIR_BACKGROUND("#3e4f66");
+const QColor FAILING_LINE_BACKGROUND("#5a1d1d");
+// The failing line's mark sits in the gutter's free strip left of the numbers.
+const int FAILING_MARK_MARGIN = 2;
 
 bool is_blank(QStringView text)
 {
@@ -83,6 +88,23 @@ CodeEditor::CodeEditor(DocumentSession *session)
             &CodeEditor::_update_line_number_area_width);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_update_line_number_area);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::_on_cursor_moved);
+    // An edit that leaves the cursor where it was can still take a bracket's partner away.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (_may_touch_cursors())
+            _mark_brackets();
+    });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!(removed || added) || !_failing_line)
+            return;
+        _failing_line.reset();
+        if (_may_touch_cursors())
+            _paint_failing_line();
+        else
+            QTimer::singleShot(0, this, [this] {
+                if (!_failing_line)
+                    _paint_failing_line();
+            });
+    });
     _update_line_number_area_width(0);
     {
         // Nothing is clearing the new document yet.
@@ -98,6 +120,7 @@ CodeEditor::CodeEditor(DocumentSession *session)
     _completer->setWidget(this);
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
+    _set_up_completion_popup();
 
     connect(_session, &DocumentSession::check_changed, this, &CodeEditor::show_check_result);
     connect(_session, &DocumentSession::reloading, this, &CodeEditor::_remember_place);
@@ -110,8 +133,10 @@ CodeEditor::CodeEditor(DocumentSession *session)
     _keyword_errors = known.keyword_errors;
     _name_errors = known.name_errors;
     _warnings = known.warnings;
-    if (known.suggestions)
-        _completion_model->setStringList(*known.suggestions);
+    if (known.suggestions) {
+        _suggestions = *known.suggestions;
+        _completion_model->setStringList(_suggestions);
+    }
     const QScopedValueRollback<bool> settled(_settled, true);
     _underline_issues();
 }
@@ -198,7 +223,79 @@ void CodeEditor::_on_cursor_moved()
     current.cursor = textCursor();
     current.cursor.clearSelection();
     _selections[size_t(SelectionKind::CurrentLine)] = {current};
+    _mark_brackets();
+}
+
+void CodeEditor::_mark_brackets()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    const QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    // The bracket just typed or passed comes first, then the one the cursor stands on.
+    std::optional<BracketPair> pair;
+    const bool beside_bracket = is_bracket(document()->characterAt(position - 1))
+        || is_bracket(document()->characterAt(position));
+    if (beside_bracket) {
+        const QString text = document()->toRawText();
+        pair = bracket_partner(text, position - 1);
+        if (!pair)
+            pair = bracket_partner(text, position);
+    }
+    if (!pair && _selections[size_t(SelectionKind::Brackets)].isEmpty()) {
+        _apply_selections();
+        return;
+    }
+    if (pair) {
+        const auto mark = [&](qsizetype at, const QTextCharFormat &format) {
+            QTextEdit::ExtraSelection selection;
+            selection.format = format;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(int(at));
+            selection.cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
+            marks.append(selection);
+        };
+        QTextCharFormat format;
+        if (pair->partner) {
+            format.setBackground(BRACKET_PAIR_BACKGROUND);
+            mark(pair->bracket, format);
+            mark(*pair->partner, format);
+        } else {
+            format.setForeground(ISSUE_COLOUR);
+            format.setFontWeight(QFont::Bold);
+            mark(pair->bracket, format);
+        }
+    }
+    _selections[size_t(SelectionKind::Brackets)] = marks;
     _apply_selections();
+}
+
+void CodeEditor::mark_failing_line(int line)
+{
+    _failing_line = line;
+    _paint_failing_line();
+}
+
+void CodeEditor::clear_failing_line()
+{
+    _failing_line.reset();
+    _paint_failing_line();
+}
+
+void CodeEditor::_paint_failing_line()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    const QTextBlock block
+        = _failing_line ? document()->findBlockByNumber(*_failing_line - 1) : QTextBlock();
+    if (block.isValid()) {
+        QTextEdit::ExtraSelection selection;
+        selection.format.setBackground(FAILING_LINE_BACKGROUND);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selection.cursor = QTextCursor(block);
+        marks.append(selection);
+    }
+    _selections[size_t(SelectionKind::FailingLine)] = marks;
+    if (_may_touch_cursors())
+        _apply_selections();
 }
 
 void CodeEditor::_remember_place()
@@ -256,6 +353,9 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
 {
     QPainter painter(_line_number_area);
     painter.fillRect(event->rect(), GUTTER_BACKGROUND);
+    // The editor's font, so the numbers grow with a zoom (a style sheet would keep the gutter's
+    // own font as it was).
+    painter.setFont(font());
 
     const QSet<int> issue_lines = _error_line_numbers();
     const int number_width = line_number_area_width() - GUTTER_NUMBER_GAP;
@@ -273,6 +373,18 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
             painter.drawText(0, static_cast<int>(top), number_width, line_height, Qt::AlignRight,
                              QString::number(line));
             _paint_line_marks(painter, line, static_cast<int>(top), line_height);
+            if (_failing_line == line) {
+                const int size = std::min(GUTTER_PADDING - GUTTER_NUMBER_GAP - FAILING_MARK_MARGIN,
+                                          line_height / 2);
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(ISSUE_COLOUR);
+                painter.drawEllipse(QRectF(FAILING_MARK_MARGIN,
+                                           static_cast<int>(top) + (line_height - size) / 2.0, size,
+                                           size));
+                painter.restore();
+            }
         }
         block = block.next();
         top = bottom;
@@ -357,15 +469,34 @@ void CodeEditor::_underline_issues()
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    if (_completion_key(event))
+        return;
     const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         _handle_auto_indent();
         return;
     }
     if (key == Qt::Key_Backspace && _handle_backspace())
         return;
+    // Shift+Tab arrives as Backtab; handled here, it never moves the focus on to another pane.
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
+        dedent_lines();
+        return;
+    }
+    if (key == Qt::Key_Home && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
+        _smart_home(modifiers == Qt::ShiftModifier);
+        return;
+    }
     if (key == Qt::Key_Tab) {
         QTextCursor cursor = textCursor();
+        const bool over_lines = cursor.hasSelection()
+            && document()->findBlock(cursor.selectionStart())
+                != document()->findBlock(cursor.selectionEnd());
+        if (over_lines) {
+            indent_lines();
+            return;
+        }
         if (cursor.hasSelection()) {
             QPlainTextEdit::keyPressEvent(event);
             return;
@@ -380,8 +511,8 @@ void CodeEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->text() == QLatin1String(".")) {
-        _complete_module_members();
         QPlainTextEdit::keyPressEvent(event);
+        _complete_module_members();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -436,6 +567,20 @@ bool CodeEditor::_handle_backspace()
         cursor.deletePreviousChar();
     setTextCursor(cursor);
     return true;
+}
+
+void CodeEditor::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The constructor sets the first font before the gutter exists.
+    if (event->type() != QEvent::FontChange || !_line_number_area)
+        return;
+    // Tab stops and the gutter are measured in the font.
+    setTabStopDistance(INDENT_WIDTH * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    _update_line_number_area_width(0);
+    const QRect cr = contentsRect();
+    _line_number_area->setGeometry(
+        QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
 }
 
 void CodeEditor::contextMenuEvent(QContextMenuEvent *event)

@@ -2,6 +2,7 @@
 
 #include "analysis/check.h"
 #include "analysis/issue_span.h"
+#include "app/issue_places.h"
 
 #include <QList>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTextEdit>
 
 #include <array>
+#include <optional>
 
 class DocumentSession;
 class LineNumberArea;
@@ -39,15 +41,18 @@ public:
     DocumentSession *session() const { return _session; }
 
     // The extra selections are kept per kind and merged in one place, so no feature clears
-    // another's; the current line comes first, then the kinds in this order.
+    // another's; the current line comes first, then the kinds in this order, each painted over
+    // the ones before it.
     enum class SelectionKind {
         CurrentLine,
         // Full-width backgrounds, under the underlines and the find matches.
         ExecutionLine,
         FrameLine,
+        FailingLine,
         Warnings,
         Issues,
         SearchMatches,
+        Brackets,
         Count
     };
     void set_selections(SelectionKind kind, const QList<QTextEdit::ExtraSelection> &selections);
@@ -66,6 +71,40 @@ public:
     // underlines and the current-line highlight are cursors) stays behind in the document's list
     // of cursors and is written to after it was freed.
     void setPlainText(const QString &text);
+
+    // --- Line editing (editor_editing.cpp) ---
+    // Every line the selection touches (the cursor's line without one) gets four more spaces at
+    // its start; blank lines stay as they are. A selection over several lines then covers them
+    // whole, so the key can be pressed again. One undo step.
+    void indent_lines();
+    // Every touched line loses up to four leading spaces, or one leading tab. One undo step.
+    void dedent_lines();
+    // Comments the touched lines out ("# " at their smallest indentation) unless every non-blank
+    // one already starts with "#", which then loses one "#" and one space after it.
+    void toggle_comment();
+
+    // --- Going places (editor_navigation.cpp) ---
+    // Puts the cursor on 1-based `line` at 1-based `column` (the line's start without one), both
+    // brought into range, and centres the line.
+    void go_to_line(int line, std::optional<int> column = std::nullopt);
+    // The issues of the current check in the order of the text.
+    QList<IssuePlace> issue_places() const;
+    // The next (delta +1) or previous (-1) issue from the cursor, wrapping; the cursor goes to
+    // its start. Nothing without issues.
+    std::optional<IssuePlace> go_to_issue(int delta);
+    void go_to_place(const IssuePlace &place);
+    // The first issue on the cursor's line, if it has one.
+    std::optional<IssuePlace> issue_on_cursor_line() const;
+    // A line a run failed at, marked by a red background and a mark in the gutter until the
+    // text changes.
+    void mark_failing_line(int line);
+    void clear_failing_line();
+    std::optional<int> failing_line() const { return _failing_line; }
+
+    // --- Completion (editor_completion.cpp) ---
+    // Replaces the word being typed with the chosen entry.
+    void insert_completion(const QString &entry);
+    void close_completion();
 
     // --- Gutter (editor.cpp) ---
     int line_number_area_width() const;
@@ -99,7 +138,8 @@ public:
     QStringList get_error_messages();
     // Every line number that occurs in any of the three lists.
     QSet<int> _error_line_numbers() const;
-    // The word around the text cursor, empty when the cursor touches none; the cursor stays.
+    // The name around the text cursor (letters, digits, underscores), empty when the cursor
+    // touches none; the cursor stays.
     QString _word_under_cursor() const;
 
     QList<IssueSpan> _syntax_errors;
@@ -123,6 +163,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void _update_line_number_area_width(int new_block_count);
@@ -140,16 +182,35 @@ private:
     void _restore_place();
     void _handle_auto_indent();
     bool _handle_backspace();
+    void _smart_home(bool select);
+    // The partner of a bracket beside the cursor, or the bracket alone in the issue colour.
+    void _mark_brackets();
+    void _paint_failing_line();
+    void _show_issue_tooltip(const QPoint &viewport_position, const QPoint &global_position);
 
-    // The completion branches of the key handler (editor_diagnostics.cpp).
+    // The completion branches of the key handler (editor_completion.cpp).
+    // Keys for an open pop-up: true when the key was used up.
+    bool _completion_key(QKeyEvent *event);
     // Ctrl+Space: the pop-up with the word under the cursor as prefix.
     void _complete_on_request();
-    // Before a "." is inserted: the members of a well-known module.
+    // After a "." was inserted: the members of a well-known module, the list closed otherwise.
     void _complete_module_members();
-    // After any other key was inserted: the pop-up while a name is typed.
+    // After any other key was inserted: the pop-up while a name is typed, closed by anything
+    // else.
     void _complete_while_typing(const QString &typed);
+    // The members of the module named before "name." when the cursor is in such a word.
+    const QStringList *_members_before_cursor() const;
+    // The model gets the members after "module." or else the check's suggestions.
+    void _fill_completion_model();
+    void _show_completion(const QString &prefix);
+    void _set_up_completion_popup();
 
     DocumentSession *_session = nullptr;
+    // The ranked suggestions of the last check that parsed.
+    QStringList _suggestions;
+    std::optional<int> _failing_line;
+    // The issue Next/Previous Issue went to last; -1 once the cursor went elsewhere by itself.
+    int _visited_issue = -1;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(SelectionKind::Count)> _selections;
     // Set while setPlainText() replaces the document's text.
     bool _replacing_text = false;

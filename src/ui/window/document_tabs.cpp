@@ -24,6 +24,7 @@ const QString KEEP_TEXT = QStringLiteral("Keep my version");
 const char FILE_LABEL_STYLE[] = "font-size: 12px; font-weight: bold; color: #d4d4d4;";
 const char ERROR_BADGE_STYLE[] = "font-size: 11px; font-weight: bold; color: #ff6b6b;";
 const char DISK_BAR_STYLE[] = "background-color: #3a3d41;";
+const QString ISSUE_LIST_TOOLTIP = QStringLiteral("Show the issues of this file");
 
 // Middle-click on a tab closes it, as in every tabbed editor.
 class MiddleClickCloses : public QObject
@@ -74,6 +75,9 @@ DocumentTabs::DocumentTabs(QWidget *parent) : QWidget(parent)
     _file_label->setStyleSheet(FILE_LABEL_STYLE);
     _error_badge = new QLabel;
     _error_badge->setStyleSheet(ERROR_BADGE_STYLE);
+    _error_badge->setCursor(Qt::PointingHandCursor);
+    _error_badge->setToolTip(ISSUE_LIST_TOOLTIP);
+    _error_badge->installEventFilter(this);
     header_layout->addWidget(_file_label);
     header_layout->addStretch();
     header_layout->addWidget(_error_badge);
@@ -119,6 +123,10 @@ int DocumentTabs::add(DocumentSession *session)
     auto *editor = new CodeEditor(session);
     _editors->addWidget(editor);
     connect(editor, &CodeEditor::find_requested, this, &DocumentTabs::find_requested);
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
+        if (editor == current_editor())
+            emit cursor_moved();
+    });
     connect(session, &DocumentSession::state_changed, this, [this, session] { _refresh(session); });
     connect(session, &DocumentSession::check_changed, this, [this, session] { _refresh(session); });
     connect(session, &DocumentSession::reloaded, this, [this, session] {
@@ -127,6 +135,7 @@ int DocumentTabs::add(DocumentSession *session)
     });
 
     _sessions.append(session);
+    emit editor_added(editor);
     const int index = _tab_bar->addTab(tab_text(session));
     _tab_bar->setTabToolTip(index, session->path().value_or(UNTITLED));
     _tab_bar->setCurrentIndex(index);
@@ -247,6 +256,18 @@ void DocumentTabs::_on_current_changed(int index)
     _refresh_header();
     _refresh_disk_bar();
     emit current_changed(session(index));
+    emit cursor_moved();
+}
+
+bool DocumentTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _error_badge && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && !_error_badge->text().isEmpty()) {
+        emit issue_list_requested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentTabs::_refresh(DocumentSession *session)

@@ -57,6 +57,15 @@ signals:
     void session_changed(DocumentSession *session);
     void close_requested(int index);
     void find_requested();
+    // A tab's editor was made: the window gives it the zoomed font.
+    void editor_added(CodeEditor *editor);
+    // The current tab's cursor moved (or another tab became current).
+    void cursor_moved();
+    // The header's issue badge was clicked.
+    void issue_list_requested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _on_current_changed(int index);

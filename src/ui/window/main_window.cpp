@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -90,10 +89,16 @@ const WelcomeLine WELCOME_LINES[] = {
 MainWindow::MainWindow() : QMainWindow(nullptr)
 {
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    _font_size = _remembered_font_size();
     _build_widgets();
     _build_layout();
     _build_menus();
     _build_debugger();
+    _build_status_widgets();
+    // Every pane is in its place now, so the style sheet has set the fonts the zoom replaces.
+    _apply_zoom();
+    for (QWidget *pane : _zoomed_panes())
+        _watch_wheel(pane);
 
     _autosave_timer = new QTimer(this);
     _autosave_timer->setInterval(AUTOSAVE_INTERVAL_MS);
@@ -125,6 +130,11 @@ void MainWindow::_build_widgets()
     connect(_tabs, &DocumentTabs::current_changed, this, [this] { _update_title(); });
     connect(_tabs, &DocumentTabs::close_requested, this, &MainWindow::close_tab);
     connect(_tabs, &DocumentTabs::find_requested, this, &MainWindow::open_search);
+    connect(_tabs, &DocumentTabs::issue_list_requested, this, &MainWindow::show_issue_list);
+    connect(_tabs, &DocumentTabs::editor_added, this, [this](CodeEditor *editor) {
+        _apply_font(editor);
+        _watch_wheel(editor);
+    });
 
     _editor_stack = new QStackedWidget;
     _welcome_widget = new QWidget;
@@ -147,9 +157,6 @@ void MainWindow::_build_widgets()
 
     _explorer = new FileExplorer;
     _explorer->set_root_folder(QString());
-
-    auto *find = new QShortcut(QKeySequence("Ctrl+F"), this);
-    connect(find, &QShortcut::activated, this, &MainWindow::open_search);
 
     _project = new ProjectSession(this);
     _wire_project();
@@ -312,13 +319,6 @@ void MainWindow::_show_editor()
 {
     if (_tabs->count() > 0)
         _editor_stack->setCurrentWidget(_tabs);
-}
-
-void MainWindow::open_search()
-{
-    if (_tabs->count() == 0)
-        return;
-    find_bar()->open();
 }
 
 void MainWindow::_append_output(const QString &text, const QString &color)

@@ -118,8 +118,24 @@ public:
     void toggle_output_orientation();
     const PaneLayout &pane_layout() const { return _layout; }
 
-    // --- Find, git ---
+    // --- Find, going places, zoom (main_window_editing.cpp) ---
     void open_search();
+    void open_replace();
+    // Asks for a line (or line:column) and puts the current editor's cursor there.
+    void go_to_line();
+    // Next (+1) or previous (-1) issue of the current file; its message goes to the status bar.
+    void go_to_issue(int delta);
+    // The list of the current file's issues under the header's badge; choosing one goes there.
+    void show_issue_list();
+    void zoom_in();
+    void zoom_out();
+    void reset_zoom();
+    // The point size of the editors, the output view and the terminal.
+    int font_size() const { return _font_size; }
+    QLabel *cursor_place_label() const { return _cursor_place; }
+    QLabel *issue_summary_label() const { return _issue_summary; }
+
+    // --- Git (main_window_git.cpp) ---
     void git_push();
     void update_duvo();
     // Where Update Duvo runs git; tests point it at a working copy of their own.
@@ -153,6 +169,8 @@ protected:
     // Asks about every modified tab and a running program, then remembers the project.
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // Ctrl+wheel over an editor, the output or the terminal zooms.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _build_widgets();
@@ -192,6 +210,15 @@ private:
     void _apply_pane_layout(bool show_editor_page);
     void _restore_geometry();
     void _save_geometry();
+    void _build_status_widgets();
+    void _update_cursor_status();
+    static int _remembered_font_size();
+    void _set_font_size(int size);
+    void _apply_zoom();
+    void _apply_font(QWidget *widget);
+    void _watch_wheel(QWidget *widget);
+    // The panes that follow the zoom, besides the editors.
+    QList<QWidget *> _zoomed_panes() const;
 
     QString _application_folder = application_folder();
     PaneLayout _layout;
@@ -223,4 +250,9 @@ private:
     QPointer<CodeEditor> _frame_editor;
     // The frame the program stopped in, as the pause chose it.
     int _pause_frame = 0;
+    QLabel *_cursor_place = nullptr;
+    QLabel *_issue_summary = nullptr;
+    int _font_size = 0;
+    // Wheel turns smaller than one notch add up to one zoom step.
+    int _wheel_zoom_turn = 0;
 };

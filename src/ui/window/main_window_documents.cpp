@@ -186,6 +186,7 @@ bool MainWindow::save_file()
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    current_editor()->close_completion();
     if (!session->save(this, _project->start_folder()))
         return false;
     _project->remember();
@@ -198,6 +199,7 @@ bool MainWindow::save_file_as()
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    current_editor()->close_completion();
     if (!session->save_as(this, _project->start_folder()))
         return false;
     _project->remember();

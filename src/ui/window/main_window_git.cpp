@@ -6,12 +6,21 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <exception>
 
 namespace {
 
 const QString GIT_PUSH = QStringLiteral("git push");
+const QString GIT_PUSH_SETTING_UPSTREAM = QStringLiteral("git push --set-upstream %1 %2");
+// Starts with "error:", as git's own complaints do, so the terminal shows it in the error colour.
+const QString NO_REMOTE_MESSAGE = QStringLiteral("error: This repository has no remote to push to. "
+                                                 "Add one with: git remote add origin <url>");
+const QString SHOW_MESSAGE_COMMAND = QStringLiteral("echo %1");
+// The questions to git before a push read only local files.
+const int GIT_QUERY_TIMEOUT_MS = 5000;
 const QString GIT_PULL_REBASE = QStringLiteral("git pull --rebase");
 
 const QString NOTHING_TO_PUSH_FROM
@@ -31,6 +40,55 @@ void run_in_terminal(QWidget *window, TerminalPanel *terminal, const QString &fo
         Dialogs::instance().critical(window, APP_NAME, failure.arg(QString::fromUtf8(error.what())),
                                      QMessageBox::Ok);
     }
+}
+
+// Git's answer to a question about the working copy, or nothing when it has none (not a working
+// copy, no such branch) or does not answer in time.
+std::optional<QString> git_answer(const QString &folder, const QStringList &arguments)
+{
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    git.start(QStringLiteral("git"), arguments);
+    if (!git.waitForFinished(GIT_QUERY_TIMEOUT_MS)) {
+        git.kill();
+        git.waitForFinished();
+        return std::nullopt;
+    }
+    if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+}
+
+QString shell_quoted(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._/@%+=:,-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The line the terminal runs for Push. A branch without an upstream is pushed to the only
+// remote and follows it from then on; with no remote there is nothing to push to. Everything
+// else (a branch with an upstream, several remotes, no working copy, a detached head) is left
+// to git, which says what is wrong.
+QString push_command(const QString &folder)
+{
+    if (git_answer(folder, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"}))
+        return GIT_PUSH;
+    const std::optional<QString> branch
+        = git_answer(folder, {"symbolic-ref", "--quiet", "--short", "HEAD"});
+    const std::optional<QString> remotes = git_answer(folder, {"remote"});
+    if (!branch || branch->isEmpty() || !remotes)
+        return GIT_PUSH;
+    const QStringList names = remotes->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return SHOW_MESSAGE_COMMAND.arg(shell_quoted(NO_REMOTE_MESSAGE));
+    if (names.size() == 1)
+        return GIT_PUSH_SETTING_UPSTREAM.arg(shell_quoted(names.first().trimmed()),
+                                             shell_quoted(*branch));
+    return GIT_PUSH;
 }
 
 } // namespace
@@ -53,7 +111,7 @@ void MainWindow::git_push()
         return;
     }
     show_bottom_panel(PANE_TERMINAL);
-    run_in_terminal(this, _terminal, *folder, GIT_PUSH, PUSH_NOT_STARTED);
+    run_in_terminal(this, _terminal, *folder, push_command(*folder), PUSH_NOT_STARTED);
 }
 
 void MainWindow::update_duvo()

@@ -3,6 +3,7 @@
 #include "ui/explorer/explorer.h"
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
+#include "ui/window/window_settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -27,18 +28,16 @@ const QString BOTTOM_MINIMIZED_STATUS
 const QString EXPLORER_MINIMIZED_STATUS
     = QStringLiteral("Explorer minimized. Use View to show it.");
 
-// In the home folder as found now, like the program's other files, so a changed HOME (as in the
-// tests) is honoured.
-QString settings_file()
-{
-    return QDir(QDir::homePath()).filePath(QStringLiteral(".config/duvo/duvo.conf"));
-}
-
 const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 const QString MAIN_SPLITTER_KEY = QStringLiteral("window/main_splitter");
 const QString BAND_SPLITTER_KEY = QStringLiteral("window/band_splitter");
 
 } // namespace
+
+QString window_settings_file()
+{
+    return QDir(QDir::homePath()).filePath(QStringLiteral(".config/duvo/duvo.conf"));
+}
 
 void MainWindow::restore_layout()
 {
@@ -152,7 +151,7 @@ void MainWindow::toggle_output_orientation()
 
 void MainWindow::_restore_geometry()
 {
-    const QSettings settings(settings_file(), QSettings::IniFormat);
+    const QSettings settings(window_settings_file(), QSettings::IniFormat);
     const QByteArray geometry = settings.value(GEOMETRY_KEY).toByteArray();
     if (geometry.isEmpty())
         return;
@@ -171,7 +170,7 @@ void MainWindow::_restore_geometry()
 
 void MainWindow::_save_geometry()
 {
-    QSettings settings(settings_file(), QSettings::IniFormat);
+    QSettings settings(window_settings_file(), QSettings::IniFormat);
     settings.setValue(GEOMETRY_KEY, saveGeometry());
     settings.setValue(MAIN_SPLITTER_KEY, _main_splitter->saveState());
     settings.setValue(BAND_SPLITTER_KEY, _editor_and_output->saveState());

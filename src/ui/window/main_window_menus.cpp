@@ -20,6 +20,12 @@ void MainWindow::_build_menus()
                 (editor->*operation)();
         };
     };
+    const auto on_code_editor = [this](void (CodeEditor::*operation)()) {
+        return [this, operation] {
+            if (CodeEditor *editor = current_editor())
+                (editor->*operation)();
+        };
+    };
     using enum CommandId;
     const QHash<CommandId, std::function<void()>> operations {
         {NewFile, [this] { new_file(); }},
@@ -37,6 +43,14 @@ void MainWindow::_build_menus()
         {Copy, on_editor(&QPlainTextEdit::copy)},
         {Paste, on_editor(&QPlainTextEdit::paste)},
         {SelectAll, on_editor(&QPlainTextEdit::selectAll)},
+        {Find, [this] { open_search(); }},
+        {Replace, [this] { open_replace(); }},
+        {Indent, on_code_editor(&CodeEditor::indent_lines)},
+        {Dedent, on_code_editor(&CodeEditor::dedent_lines)},
+        {ToggleComment, on_code_editor(&CodeEditor::toggle_comment)},
+        {GoToLine, [this] { go_to_line(); }},
+        {NextIssue, [this] { go_to_issue(+1); }},
+        {PreviousIssue, [this] { go_to_issue(-1); }},
         {RunFile, [this] { run_file(); }},
         {StopRunning, [this] { stop_running(); }},
         {DebugFile, [this] { debug_file(); }},
@@ -50,6 +64,9 @@ void MainWindow::_build_menus()
         {ShowTerminal, [this] { show_bottom_panel(PANE_TERMINAL); }},
         {ShowCommandsList, [this] { _explorer->_toggle_commands_section(); }},
         {RestoreLayout, [this] { restore_layout(); }},
+        {ZoomIn, [this] { zoom_in(); }},
+        {ZoomOut, [this] { zoom_out(); }},
+        {ResetZoom, [this] { reset_zoom(); }},
         {NextTab, [this] { _tabs->step(+1); }},
         {PreviousTab, [this] { _tabs->step(-1); }},
         {FocusTerminal, [this] { show_bottom_panel(PANE_TERMINAL); }},
@@ -66,17 +83,21 @@ void MainWindow::_build_menus()
             menu = bar->addMenu(entry.menu);
         else if (entry.separator_before)
             menu->addSeparator();
-        // Owned by the window, so its shortcuts work wherever the focus is inside the window.
-        auto *action = new QAction(entry.text, this);
+        // Owned by the window, so its shortcuts work wherever the focus is inside the window. The
+        // editor's own keys stand after a tab, where the menu shows a shortcut.
+        const QString text = entry.editor_keys.isEmpty()
+            ? entry.text
+            : entry.text + QLatin1Char('\t') + entry.editor_keys;
+        auto *action = new QAction(text, this);
         action->setShortcuts(entry.shortcuts);
         action->setCheckable(entry.checkable);
         const std::function<void()> operation = operations.value(entry.id);
         connect(action, &QAction::triggered, this, [operation] { operation(); });
         menu->addAction(action);
         _actions.insert(entry.id, action);
-        listed.append({entry.text, entry.shortcuts.isEmpty()
-                                       ? QString()
-                                       : entry.shortcuts.first().toString()});
+        const QString keys
+            = !entry.shortcuts.isEmpty() ? entry.shortcuts.first().toString() : entry.editor_keys;
+        listed.append({entry.text, keys});
 
         if (entry.id == StopRunning) {
             _stop_running_action = action;

@@ -56,6 +56,7 @@ bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringLis
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    current_editor()->close_completion();
     if (!session->path() || session->is_modified() || session->is_gone()) {
         if (!save_file() || !session->path())
             return false;

@@ -157,13 +157,18 @@ private slots:
         result.keyword_errors = {IssueSpan {1, 0, 4}};
         result.name_errors = {IssueSpan {2, 0, 2}, IssueSpan {2, 2, 5}};
         result.messages = {"syntax 2", "syntax 4", "syntax 5", "keyword 1", "name 2a", "name 2b"};
+        // Warnings have messages of their own and are visited too.
+        result.warnings = {IssueSpan {3, 4, 8}, IssueSpan {1, 0, 4}};
+        result.warning_messages = {"warning 3", "warning 1"};
         const QList<IssuePlace> places = issue_places(result);
         const QList<IssuePlace> expected = {
             {1, 0, 4, IssueKind::Keyword, "keyword 1"},
+            {1, 0, 4, IssueKind::Warning, "warning 1"},
             {2, 0, 2, IssueKind::Name, "name 2a"},
             // Same column: the lists' order decides, syntax first.
             {2, 2, 5, IssueKind::Syntax, "syntax 2"},
             {2, 2, 5, IssueKind::Name, "name 2b"},
+            {3, 4, 8, IssueKind::Warning, "warning 3"},
             // Without an end, or with one before the start: one character.
             {4, 0, 1, IssueKind::Syntax, "syntax 4"},
             {5, 1, 2, IssueKind::Syntax, "syntax 5"},

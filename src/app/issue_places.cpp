@@ -27,6 +27,7 @@ QList<IssuePlace> issue_places(const analysis::CheckResult &result)
         {&result.syntax_errors, IssueKind::Syntax, true, &result.messages},
         {&result.keyword_errors, IssueKind::Keyword, false, &result.messages},
         {&result.name_errors, IssueKind::Name, false, &result.messages},
+        {&result.warnings, IssueKind::Warning, false, &result.warning_messages},
     };
     QList<IssuePlace> places;
     QHash<const QStringList *, qsizetype> next_message;

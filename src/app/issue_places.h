@@ -8,7 +8,8 @@ struct CheckResult;
 }
 
 // Which list of the check an issue came from.
-enum class IssueKind { Syntax, Keyword, Name };
+// Warnings come last: they never stop a run, but Next Issue visits them too.
+enum class IssueKind { Syntax, Keyword, Name, Warning };
 
 // One issue of a check where the editor shows it: a 1-based line, 0-based columns with the end
 // one past the last character (at least one past the start), and its message.

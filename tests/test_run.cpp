@@ -691,6 +691,24 @@ private slots:
         QCOMPARE(f.finished.count(), 0);
     }
 
+    // A run that ends in a traceback marks the innermost line in its open tab until the text
+    // changes; the next run starts clean.
+    void a_traceback_marks_the_failing_line()
+    {
+        RunFixture f;
+        f.open_program("def fail():\n    return 1 / 0\n\nfail()\n");
+        const int failing = QString::fromLatin1(PRELUDE).count('\n') + 2;
+        f.window.run_file();
+        QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
+        CodeEditor *editor = f.window.current_editor();
+        QCOMPARE(editor->failing_line(), std::optional<int>(failing));
+        QCOMPARE(editor->selections(CodeEditor::SelectionKind::FailingLine).size(), 1);
+
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText("# edited\n");
+        QCOMPARE(editor->failing_line(), std::nullopt);
+    }
+
     void second_run_while_one_runs_is_refused()
     {
         RunFixture f;

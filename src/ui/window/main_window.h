@@ -191,6 +191,7 @@ private:
     void _on_entry_deleted(const QString &path);
     void _append_output(const QString &text, const QString &color);
     void _set_running_controls(bool running);
+    void _mark_failing_line(bool running);
     // Saves and checks the current file as Run File does; false when nothing is to run.
     bool _prepare_run(QString *path, QString *working_folder, QStringList *messages);
 

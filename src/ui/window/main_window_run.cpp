@@ -4,9 +4,11 @@
 #include "app/dialogs.h"
 #include "app/document_session.h"
 #include "app/run_session.h"
+#include "app/traceback.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
+#include "ui/window/document_tabs.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -79,4 +81,29 @@ void MainWindow::_set_running_controls(bool running)
 {
     _stop_running_button->setEnabled(running);
     _stop_running_action->setEnabled(running);
+    _mark_failing_line(running);
+}
+
+void MainWindow::_mark_failing_line(bool running)
+{
+    // A new run starts clean; a run that ended in a traceback marks its innermost line, when that
+    // file is open in a tab, until the text changes.
+    for (int i = 0; i < _tabs->count(); ++i)
+        _tabs->editor(i)->clear_failing_line();
+    if (running)
+        return;
+    const std::optional<TracebackFrame> frame = innermost_frame(_output_view->output_text());
+    if (!frame)
+        return;
+    int index = _tabs->index_of_path(frame->path);
+    if (index < 0) {
+        const QString canonical = QFileInfo(frame->path).canonicalFilePath();
+        for (int i = 0; i < _tabs->count() && index < 0; ++i) {
+            const std::optional<QString> &path = _tabs->session(i)->path();
+            if (path && !canonical.isEmpty() && QFileInfo(*path).canonicalFilePath() == canonical)
+                index = i;
+        }
+    }
+    if (index >= 0)
+        _tabs->editor(index)->mark_failing_line(frame->line);
 }

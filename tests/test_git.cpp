@@ -3,6 +3,7 @@
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
 #include "ui/output/terminal.h"
+#include "core/version.h"
 #include "ui/window/main_window.h"
 
 #include <QCoreApplication>
@@ -395,14 +396,51 @@ private slots:
             open_project(w, *project);
         w.minimize_bottom_panel();
 
+        const QString worked_in = w.terminal()->working_directory();
         w.update_duvo();
 
         QCOMPARE(w.bottom_tabs()->currentWidget(), w.terminal());
         QVERIFY(!w.pane_layout().bottom_minimized);
-        QTRY_VERIFY_WITH_TIMEOUT(terminal_idle_in(w, *installation, 2), GIT_TIMEOUT_MS);
+        // The pull runs in the installation; then the terminal goes back where it worked.
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_text(w).contains(prompt_of(*installation)),
+                                 GIT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal_text(w).endsWith(prompt_of(worked_in)), GIT_TIMEOUT_MS);
+        QCOMPARE(w.terminal()->working_directory(), worked_in);
         QCOMPARE(_repos->head(*installation), new_head);
         QCOMPARE(_repos->head(*project), old_head);
         QVERIFY(_dialogs->calls.isEmpty());
+    }
+
+    // A copy installed from the package has no working copy: the user is told so, and the
+    // terminal stays where it was.
+    void update_of_a_packaged_copy_says_so()
+    {
+        MainWindow &w = window();
+        QTemporaryDir installed;
+        w.set_application_folder(installed.path());
+        const QString before = terminal_text(w);
+        const QString worked_in = w.terminal()->working_directory();
+        w.update_duvo();
+        QCOMPARE(_dialogs->last().kind, QString("information"));
+        QCOMPARE(_dialogs->last().text,
+                 QString("This copy of Duvo was installed by the system's package manager, which "
+                         "also updates it."));
+        QCOMPARE(terminal_text(w), before);
+        QCOMPARE(w.terminal()->working_directory(), worked_in);
+    }
+
+    void help_lists_every_shortcut_and_the_versions()
+    {
+        const QString shortcuts = keyboard_shortcuts_text();
+        QVERIFY(shortcuts.contains("Run File    Ctrl+R, F5"));
+        QVERIFY(shortcuts.contains("Close Tab    Ctrl+W"));
+        QVERIFY(shortcuts.contains("Indent Lines    Tab"));
+        QVERIFY(!shortcuts.contains("Show Explorer"));
+        MainWindow &w = window();
+        w.show_about();
+        QCOMPARE(_dialogs->last().title, QString("About Duvo"));
+        QVERIFY(_dialogs->last().text.contains(duvo_version()));
+        QVERIFY(_dialogs->last().text.contains(QString::fromLatin1(qVersion())));
     }
 };
 

@@ -101,6 +101,9 @@ const QList<Entry> MENU_TABLE = {
     {"&Terminal", "Focus Terminal", NONE},
     {"&Git", "Push (git)", {"Ctrl+Shift+P"}},
     {"&Help", "Update Duvo", {"Ctrl+U"}},
+    {"&Help", nullptr, NONE},
+    {"&Help", "Keyboard Shortcuts", NONE},
+    {"&Help", "About Duvo", NONE},
 };
 
 QMenu *menu_titled(MainWindow &window, const QString &title)

@@ -59,5 +59,7 @@ private:
 // Whether a module can load `name` without defining it: the interpreter's `builtins` (CPython
 // 3.13, with WindowsError of its Windows build) and the attributes every module has.
 bool is_interpreter_builtin(QStringView name);
+// A dunder name of the interpreter's built-ins that a module has of its own (__name__, __file__).
+bool is_module_attribute(QStringView name);
 
 } // namespace analysis

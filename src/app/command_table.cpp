@@ -73,6 +73,8 @@ QList<Command> build_table()
         {FocusTerminal, TERMINAL_MENU, "Focus Terminal", none},
         {GitPush, GIT_MENU, "Push (git)", keys({"Ctrl+Shift+P"})},
         {UpdateDuvo, HELP_MENU, "Update Duvo", keys({"Ctrl+U"})},
+        {KeyboardShortcuts, HELP_MENU, "Keyboard Shortcuts", none, true},
+        {About, HELP_MENU, "About Duvo", none},
     };
 }
 

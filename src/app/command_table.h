@@ -51,6 +51,8 @@ enum class CommandId {
     FocusTerminal,
     GitPush,
     UpdateDuvo,
+    KeyboardShortcuts,
+    About,
 };
 
 struct Command

@@ -221,6 +221,7 @@ void TerminalPanel::_handle_finished(int exit_code, QProcess::ExitStatus exit_st
         _output->append_text(QString::fromLatin1(EXIT_STATUS_LINE).arg(exit_code),
                              QColor(QString::fromLatin1(ERROR_OUTPUT_COLOR)));
     }
+    emit command_finished(exit_code);
     _return_to_prompt();
 }
 

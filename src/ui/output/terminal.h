@@ -21,9 +21,13 @@ public:
     void stop();
     void focus_input();
 
+    const QString &working_directory() const { return _working_dir; }
+
 signals:
     void minimize_requested();
     void maximize_requested();
+    // A command line ended (by itself or by Ctrl+C), right before the next prompt shows.
+    void command_finished(int exit_code);
 
 private slots:
     void _on_input_submitted(const QString &text);

@@ -40,6 +40,9 @@ extern const char DARK_STYLESHEET[];
 // The folder that holds the program's own files, in canonical form: where Update Duvo pulls.
 QString application_folder();
 
+// Help ▸ Keyboard Shortcuts: one line per command of the table that has keys.
+QString keyboard_shortcuts_text();
+
 // The names of the three panes, used by the layout operations and by callers that need a pane
 // brought to the front.
 inline const QString PANE_EXPLORER = QStringLiteral("explorer");
@@ -138,6 +141,10 @@ public:
     // --- Git (main_window_git.cpp) ---
     void git_push();
     void update_duvo();
+    // Help: the version, Qt's and the interpreter Run File would use; every shortcut of the
+    // command table.
+    void show_about();
+    void show_keyboard_shortcuts();
     // Where Update Duvo runs git; tests point it at a working copy of their own.
     void set_application_folder(const QString &folder) { _application_folder = folder; }
     const QString &update_folder() const { return _application_folder; }

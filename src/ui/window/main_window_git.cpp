@@ -2,10 +2,16 @@
 
 #include "app/dialogs.h"
 #include "app/document_session.h"
+#include "app/command_table.h"
+#include "app/project_session.h"
+#include "core/git_working_copy.h"
+#include "core/runner.h"
+#include "core/version.h"
 #include "ui/output/terminal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -27,6 +33,15 @@ const QString NOTHING_TO_PUSH_FROM
     = QStringLiteral("Open a project folder or file first to run git push.");
 const QString PUSH_NOT_STARTED = QStringLiteral("Could not start git push:\n%1");
 const QString UPDATE_NOT_STARTED = QStringLiteral("Could not start update:\n%1");
+const QString PACKAGED_COPY = QStringLiteral(
+    "This copy of Duvo was installed by the system's package manager, which also updates it.");
+const QString ABOUT_TITLE = QStringLiteral("About Duvo");
+const QString ABOUT_TEXT = QStringLiteral("Duvo %1\nA small, fast environment for writing and "
+                                          "running Python programs.\n\nQt %2\nPython: %3");
+const QString NO_INTERPRETER = QStringLiteral("none found");
+const QString SHORTCUTS_TITLE = QStringLiteral("Keyboard Shortcuts");
+const QString SHORTCUT_GAP = QStringLiteral("    ");
+const QString KEYS_SEPARATOR = QStringLiteral(", ");
 
 // Git runs in the terminal so that the user sees what it prints, errors included; the terminal
 // reports a command it cannot start itself, so only a failure to hand the line over ends here.
@@ -116,8 +131,54 @@ void MainWindow::git_push()
 
 void MainWindow::update_duvo()
 {
+    // A copy installed by the system has no working copy to pull into, and the Terminal stays
+    // where the user had it.
+    if (!is_git_working_copy(_application_folder)) {
+        Dialogs::instance().information(this, APP_NAME, PACKAGED_COPY, QMessageBox::Ok);
+        return;
+    }
     // Always the program's own working copy: a rebasing pull in the open project would rewrite
-    // the user's work there and leave Duvo as it was.
+    // the user's work there and leave Duvo as it was. Afterwards the Terminal goes back to the
+    // folder it worked in.
+    const QString back_to = _terminal->working_directory();
     show_bottom_panel(PANE_TERMINAL);
+    auto *connection = new QMetaObject::Connection;
+    *connection = connect(_terminal, &TerminalPanel::command_finished, this, [this, back_to, connection] {
+        disconnect(*connection);
+        delete connection;
+        if (!back_to.isEmpty())
+            QTimer::singleShot(0, _terminal, [this, back_to] { _terminal->set_working_directory(back_to); });
+    });
     run_in_terminal(this, _terminal, _application_folder, GIT_PULL_REBASE, UPDATE_NOT_STARTED);
+}
+
+void MainWindow::show_about()
+{
+    const QString interpreter = PythonRunner::find_interpreter(_project->start_folder());
+    Dialogs::instance().information(
+        this, ABOUT_TITLE,
+        ABOUT_TEXT.arg(duvo_version(), QString::fromLatin1(qVersion()),
+                       interpreter.isEmpty() ? NO_INTERPRETER : interpreter),
+        QMessageBox::Ok);
+}
+
+QString keyboard_shortcuts_text()
+{
+    QStringList lines;
+    for (const Command &entry : command_table()) {
+        QStringList keys;
+        for (const QKeySequence &sequence : entry.shortcuts)
+            keys.append(sequence.toString(QKeySequence::NativeText));
+        if (keys.isEmpty() && !entry.editor_keys.isEmpty())
+            keys.append(entry.editor_keys);
+        if (!keys.isEmpty())
+            lines.append(entry.text + SHORTCUT_GAP + keys.join(KEYS_SEPARATOR));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MainWindow::show_keyboard_shortcuts()
+{
+    Dialogs::instance().information(this, SHORTCUTS_TITLE, keyboard_shortcuts_text(),
+                                    QMessageBox::Ok);
 }

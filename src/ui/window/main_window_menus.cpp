@@ -72,6 +72,8 @@ void MainWindow::_build_menus()
         {FocusTerminal, [this] { show_bottom_panel(PANE_TERMINAL); }},
         {GitPush, [this] { git_push(); }},
         {UpdateDuvo, [this] { update_duvo(); }},
+        {KeyboardShortcuts, [this] { show_keyboard_shortcuts(); }},
+        {About, [this] { show_about(); }},
     };
 
     QMenuBar *bar = menuBar();

@@ -1,0 +1,492 @@
+#include "core/terminal_screen.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace {
+
+// libvterm marks the right half of a wide character with this character.
+constexpr uint32_t WIDE_CONTINUATION = uint32_t(-1);
+constexpr char ESCAPE = 0x1b;
+const char LEAVE_ALTERNATE_SCREEN[] = "\x1b[?1049l";
+// The soft reset (DECSTR), and what it leaves alone: colours, bracketed paste, cursor keys, the
+// keypad, the cursor, mouse and focus reports.
+const char RESET_MODES[] = "\x1b[!p\x1b[0m\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h"
+                           "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l";
+const char NEW_LINE[] = "\r\n";
+
+TerminalColor to_color(const VTermColor &colour, bool foreground)
+{
+    const bool is_default
+        = foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+    TerminalColor result;
+    if (is_default)
+        return result;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        result.kind = TerminalColor::Indexed;
+        result.index = colour.indexed.idx;
+    } else {
+        result.kind = TerminalColor::Rgb;
+        result.red = colour.rgb.red;
+        result.green = colour.rgb.green;
+        result.blue = colour.rgb.blue;
+    }
+    return result;
+}
+
+VTermColor from_color(const TerminalColor &colour, const VTermColor &default_colour)
+{
+    VTermColor result;
+    switch (colour.kind) {
+    case TerminalColor::Default:
+        return default_colour;
+    case TerminalColor::Indexed:
+        vterm_color_indexed(&result, colour.index);
+        return result;
+    case TerminalColor::Rgb:
+        break;
+    }
+    vterm_color_rgb(&result, colour.red, colour.green, colour.blue);
+    return result;
+}
+
+TerminalCell to_cell(const VTermScreenCell &source)
+{
+    TerminalCell cell;
+    if (source.chars[0] == WIDE_CONTINUATION) {
+        cell.width = 0;
+    } else {
+        cell.character = source.chars[0];
+        // libvterm copies the characters up to the first 0, so the second is valid only then.
+        if (source.chars[0] != 0)
+            cell.combining = source.chars[1];
+        cell.width = quint8(std::clamp<int>(source.width, 1, 2));
+    }
+    cell.foreground = to_color(source.fg, true);
+    cell.background = to_color(source.bg, false);
+    quint8 attributes = 0;
+    if (source.attrs.bold)
+        attributes |= TerminalCell::BOLD;
+    if (source.attrs.italic)
+        attributes |= TerminalCell::ITALIC;
+    if (source.attrs.underline)
+        attributes |= TerminalCell::UNDERLINE;
+    if (source.attrs.reverse)
+        attributes |= TerminalCell::REVERSE;
+    if (source.attrs.strike)
+        attributes |= TerminalCell::STRIKE;
+    cell.attributes = attributes;
+    return cell;
+}
+
+// Shows nothing: no character, no background of its own, nothing drawn across it.
+bool is_blank(const TerminalCell &cell)
+{
+    constexpr quint8 VISIBLE_WHEN_EMPTY
+        = TerminalCell::REVERSE | TerminalCell::UNDERLINE | TerminalCell::STRIKE;
+    return (cell.character == 0 || cell.character == U' ') && cell.width == 1
+        && cell.background.kind == TerminalColor::Default
+        && (cell.attributes & VISIBLE_WHEN_EMPTY) == 0;
+}
+
+VTermModifier to_modifier(Qt::KeyboardModifiers modifiers)
+{
+    int result = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        result |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        result |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        result |= VTERM_MOD_CTRL;
+    return VTermModifier(result);
+}
+
+VTermKey to_vterm_key(TerminalKey key)
+{
+    switch (key) {
+    case TerminalKey::Up:
+        return VTERM_KEY_UP;
+    case TerminalKey::Down:
+        return VTERM_KEY_DOWN;
+    case TerminalKey::Left:
+        return VTERM_KEY_LEFT;
+    case TerminalKey::Right:
+        return VTERM_KEY_RIGHT;
+    case TerminalKey::Insert:
+        return VTERM_KEY_INS;
+    case TerminalKey::Delete:
+        return VTERM_KEY_DEL;
+    case TerminalKey::Home:
+        return VTERM_KEY_HOME;
+    case TerminalKey::End:
+        return VTERM_KEY_END;
+    case TerminalKey::PageUp:
+        return VTERM_KEY_PAGEUP;
+    case TerminalKey::PageDown:
+        return VTERM_KEY_PAGEDOWN;
+    default:
+        break;
+    }
+    const int function = int(key) - int(TerminalKey::F1) + 1;
+    return VTermKey(VTERM_KEY_FUNCTION(function));
+}
+
+// The control code a system terminal sends for Ctrl and this character, or -1.
+int control_code(char32_t character)
+{
+    if (character >= U'a' && character <= U'z')
+        return int(character - U'a') + 1;
+    if (character >= U'A' && character <= U'Z')
+        return int(character - U'A') + 1;
+    switch (character) {
+    case U' ':
+    case U'@':
+        return 0x00;
+    case U'[':
+        return 0x1b;
+    case U'\\':
+        return 0x1c;
+    case U']':
+        return 0x1d;
+    case U'^':
+        return 0x1e;
+    case U'_':
+    case U'/':
+        return 0x1f;
+    case U'?':
+        return 0x7f;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+QString TerminalCell::text() const
+{
+    if (width == 0)
+        return {};
+    QString result;
+    result.append(QChar::fromUcs4(character ? character : U' '));
+    if (combining)
+        result.append(QChar::fromUcs4(combining));
+    return result;
+}
+
+struct TerminalScreen::Callbacks
+{
+    static TerminalScreen *screen(void *user) { return static_cast<TerminalScreen *>(user); }
+
+    static int damage(VTermRect rect, void *user)
+    {
+        screen(user)->_mark_rows(rect.start_row, rect.end_row);
+        return 1;
+    }
+
+    static int move_cursor(VTermPos position, VTermPos old_position, int visible, void *user)
+    {
+        TerminalScreen *self = screen(user);
+        self->_mark_rows(old_position.row, old_position.row + 1);
+        self->_mark_rows(position.row, position.row + 1);
+        self->_cursor_row = position.row;
+        self->_cursor_column = position.col;
+        self->_cursor_visible = visible;
+        return 1;
+    }
+
+    static int set_property(VTermProp property, VTermValue *value, void *user)
+    {
+        TerminalScreen *self = screen(user);
+        if (property == VTERM_PROP_CURSORVISIBLE) {
+            self->_cursor_visible = value->boolean;
+            self->_mark_rows(self->_cursor_row, self->_cursor_row + 1);
+        } else if (property == VTERM_PROP_ALTSCREEN) {
+            self->_alternate_screen = value->boolean;
+        }
+        return 1;
+    }
+
+    static int push_line(int columns, const VTermScreenCell *cells, void *user)
+    {
+        TerminalScreen *self = screen(user);
+        Line line;
+        line.reserve(size_t(columns));
+        for (int column = 0; column < columns; ++column)
+            line.push_back(to_cell(cells[column]));
+        while (!line.empty() && is_blank(line.back()))
+            line.pop_back();
+        line.shrink_to_fit();
+        self->_scrollback.push_back(std::move(line));
+        if (self->_scrollback.size() > size_t(SCROLLBACK_LINES))
+            self->_scrollback.pop_front();
+        ++self->_screen_top;
+        ++self->_scrolled;
+        return 1;
+    }
+
+    static int pop_line(int columns, VTermScreenCell *cells, void *user)
+    {
+        TerminalScreen *self = screen(user);
+        if (self->_scrollback.empty())
+            return 0;
+        VTermColor default_foreground;
+        VTermColor default_background;
+        vterm_state_get_default_colors(vterm_obtain_state(self->_terminal), &default_foreground,
+                                       &default_background);
+        default_foreground.type |= VTERM_COLOR_DEFAULT_FG;
+        default_background.type |= VTERM_COLOR_DEFAULT_BG;
+        const Line &line = self->_scrollback.back();
+        for (int column = 0; column < columns; ++column) {
+            const TerminalCell cell
+                = size_t(column) < line.size() ? line[size_t(column)] : TerminalCell();
+            VTermScreenCell &target = cells[column];
+            target = VTermScreenCell();
+            if (cell.width == 0) {
+                target.chars[0] = WIDE_CONTINUATION;
+            } else {
+                target.chars[0] = cell.character;
+                target.chars[1] = cell.character ? cell.combining : 0;
+            }
+            target.width = char(std::max<int>(cell.width, 1));
+            target.attrs.bold = cell.bold();
+            target.attrs.italic = cell.italic();
+            target.attrs.underline = cell.underline() ? VTERM_UNDERLINE_SINGLE : 0;
+            target.attrs.reverse = cell.reverse();
+            target.attrs.strike = cell.strike();
+            target.fg = from_color(cell.foreground, default_foreground);
+            target.bg = from_color(cell.background, default_background);
+        }
+        self->_scrollback.pop_back();
+        --self->_screen_top;
+        --self->_scrolled;
+        return 1;
+    }
+
+    static void output(const char *bytes, size_t length, void *user)
+    {
+        screen(user)->_send(QByteArray(bytes, qsizetype(length)));
+    }
+
+    static constexpr VTermScreenCallbacks TABLE = {
+        damage, nullptr, move_cursor, set_property, nullptr, nullptr, push_line, pop_line,
+    };
+};
+
+TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
+    : QObject(parent)
+    , _rows(std::max(1, rows))
+    , _columns(std::max(1, columns))
+    , _damaged(size_t(_rows), true)
+{
+    _terminal = vterm_new(_rows, _columns);
+    vterm_set_utf8(_terminal, 1);
+    vterm_output_set_callback(_terminal, &Callbacks::output, this);
+    _screen = vterm_obtain_screen(_terminal);
+    vterm_screen_set_callbacks(_screen, &Callbacks::TABLE, this);
+    vterm_screen_enable_altscreen(_screen, 1);
+    vterm_screen_reset(_screen, 1);
+}
+
+TerminalScreen::~TerminalScreen()
+{
+    vterm_free(_terminal);
+}
+
+void TerminalScreen::feed(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    vterm_input_write(_terminal, bytes.data(), size_t(bytes.size()));
+    vterm_screen_flush_damage(_screen);
+}
+
+void TerminalScreen::resize(int rows, int columns)
+{
+    rows = std::max(1, rows);
+    columns = std::max(1, columns);
+    if (rows == _rows && columns == _columns)
+        return;
+    _damaged.assign(size_t(std::max(rows, _rows)), true);
+    vterm_set_size(_terminal, rows, columns);
+    vterm_screen_flush_damage(_screen);
+    _rows = rows;
+    _columns = columns;
+    _damaged.assign(size_t(rows), true);
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(_terminal), &cursor);
+    _cursor_row = cursor.row;
+    _cursor_column = cursor.col;
+}
+
+void TerminalScreen::reset_modes()
+{
+    // Leaving also restores the saved cursor, which is only right coming from the other screen.
+    if (_alternate_screen)
+        feed(LEAVE_ALTERNATE_SCREEN);
+    // The soft reset takes the cursor home; it goes back to where the last output left it.
+    const int row = _cursor_row;
+    const int column = _cursor_column;
+    feed(RESET_MODES);
+    feed(QByteArray("\x1b[" + QByteArray::number(row + 1) + ";" + QByteArray::number(column + 1)
+                    + "H"));
+    if (column != 0)
+        feed(NEW_LINE);
+}
+
+TerminalCell TerminalScreen::cell(qint64 line, int column) const
+{
+    if (column < 0)
+        return {};
+    if (line >= _screen_top) {
+        if (line >= _screen_top + _rows || column >= _columns)
+            return {};
+        VTermScreenCell source;
+        const VTermPos position {int(line - _screen_top), column};
+        if (!vterm_screen_get_cell(_screen, position, &source))
+            return {};
+        return to_cell(source);
+    }
+    if (line < first_line())
+        return {};
+    const Line &kept = _scrollback[size_t(line - first_line())];
+    return size_t(column) < kept.size() ? kept[size_t(column)] : TerminalCell();
+}
+
+QString TerminalScreen::line_text(qint64 line) const
+{
+    return text(line, 0, line, INT_MAX);
+}
+
+QString TerminalScreen::text(qint64 from_line, int from_column, qint64 to_line, int to_column) const
+{
+    QString result;
+    from_line = std::max(from_line, first_line());
+    to_line = std::min(to_line, _screen_top + _rows - 1);
+    for (qint64 line = from_line; line <= to_line; ++line) {
+        int width = _columns;
+        if (line < _screen_top)
+            width = std::max(width, int(_scrollback[size_t(line - first_line())].size()));
+        const int start = line == from_line ? std::max(0, from_column) : 0;
+        const int end = line == to_line ? std::min(width, to_column) : width;
+        QString piece;
+        for (int column = start; column < end; ++column)
+            piece += cell(line, column).text();
+        while (piece.endsWith(QLatin1Char(' ')))
+            piece.chop(1);
+        result += piece;
+        if (line < to_line)
+            result += QLatin1Char('\n');
+    }
+    return result;
+}
+
+bool TerminalScreen::bracketed_paste() const
+{
+    // libvterm keeps the mode to itself; its start-of-paste sequence comes out only when on.
+    QByteArray caught;
+    auto *self = const_cast<TerminalScreen *>(this);
+    self->_captured = &caught;
+    vterm_keyboard_start_paste(_terminal);
+    self->_captured = nullptr;
+    return !caught.isEmpty();
+}
+
+QList<int> TerminalScreen::take_damaged_rows()
+{
+    QList<int> rows;
+    for (size_t row = 0; row < _damaged.size(); ++row) {
+        if (_damaged[row]) {
+            rows.append(int(row));
+            _damaged[row] = false;
+        }
+    }
+    return rows;
+}
+
+int TerminalScreen::take_scrolled_lines()
+{
+    return std::exchange(_scrolled, 0);
+}
+
+void TerminalScreen::send_text(const QString &text)
+{
+    if (!text.isEmpty())
+        _send(text.toUtf8());
+}
+
+bool TerminalScreen::send_character(char32_t character, Qt::KeyboardModifiers modifiers)
+{
+    QByteArray bytes;
+    if (modifiers & Qt::ControlModifier) {
+        const int code = control_code(character);
+        if (code < 0)
+            return false;
+        bytes = QByteArray(1, char(code));
+    } else {
+        bytes = QStringView(QChar::fromUcs4(character)).toUtf8();
+    }
+    if (modifiers & Qt::AltModifier)
+        bytes.prepend(ESCAPE);
+    _send(bytes);
+    return true;
+}
+
+void TerminalScreen::send_key(TerminalKey key, Qt::KeyboardModifiers modifiers)
+{
+    const bool alt = modifiers & Qt::AltModifier;
+    const QByteArray alt_prefix = alt ? QByteArray(1, ESCAPE) : QByteArray();
+    // These four as xterm sends them: libvterm would send Ctrl and Shift forms that line
+    // editors do not read.
+    switch (key) {
+    case TerminalKey::Enter:
+        _send(alt_prefix + "\r");
+        return;
+    case TerminalKey::Tab:
+        _send(modifiers & Qt::ShiftModifier ? QByteArray("\x1b[Z") : alt_prefix + "\t");
+        return;
+    case TerminalKey::Backspace:
+        _send(alt_prefix + (modifiers & Qt::ControlModifier ? "\x08" : "\x7f"));
+        return;
+    case TerminalKey::Escape:
+        _send(alt_prefix + QByteArray(1, ESCAPE));
+        return;
+    default:
+        break;
+    }
+    vterm_keyboard_key(_terminal, to_vterm_key(key), to_modifier(modifiers));
+}
+
+void TerminalScreen::paste(const QString &text)
+{
+    QString typed = text;
+    typed.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    typed.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    if (!bracketed_paste()) {
+        send_text(typed);
+        return;
+    }
+    // An Escape inside the text could end the bracket early and be taken as keys.
+    typed.remove(QChar(ESCAPE));
+    vterm_keyboard_start_paste(_terminal);
+    send_text(typed);
+    vterm_keyboard_end_paste(_terminal);
+}
+
+void TerminalScreen::_mark_rows(int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, int(_damaged.size()));
+    for (int row = from; row < to; ++row)
+        _damaged[size_t(row)] = true;
+}
+
+void TerminalScreen::_send(const QByteArray &bytes)
+{
+    if (_captured)
+        _captured->append(bytes);
+    else
+        emit send_requested(bytes);
+}

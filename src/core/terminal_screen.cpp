@@ -434,6 +434,11 @@ bool TerminalScreen::send_character(char32_t character, Qt::KeyboardModifiers mo
     return true;
 }
 
+bool TerminalScreen::has_control_code(char32_t character)
+{
+    return control_code(character) >= 0;
+}
+
 void TerminalScreen::send_key(TerminalKey key, Qt::KeyboardModifiers modifiers)
 {
     const bool alt = modifiers & Qt::AltModifier;

@@ -137,6 +137,7 @@ public:
     // (Ctrl+A is 0x01, Ctrl+[ is Escape, Ctrl+Space is NUL), Alt puts Escape before it.
     // False when Ctrl+character has no control code.
     bool send_character(char32_t character, Qt::KeyboardModifiers modifiers);
+    static bool has_control_code(char32_t character);
     // Keys as the program's current modes want them (application cursor keys and keypad).
     void send_key(TerminalKey key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Line breaks become carriage returns, as typed; bracketed when the program asked for it.

@@ -375,6 +375,17 @@ private slots:
         QCOMPARE(screen.cursor_row(), 3);
     }
 
+    void one_row_is_two()
+    {
+        // Lines scrolled off a screen of one row would be lost rather than kept.
+        TerminalScreen screen(24, 80);
+        screen.resize(1, 10);
+        QCOMPARE(screen.rows(), 2);
+        screen.feed("hello world, longer\r\nend\r\n");
+        QCOMPARE(screen.text(screen.first_line(), 0, screen.screen_top(), 10),
+                 QString("hello worl\nd, longer\nend"));
+    }
+
     void reset_modes_keeps_the_text()
     {
         TerminalScreen screen(ROWS, COLUMNS);

@@ -11,6 +11,8 @@ namespace {
 // libvterm marks the right half of a wide character with this character.
 constexpr uint32_t WIDE_CONTINUATION = uint32_t(-1);
 constexpr char ESCAPE = 0x1b;
+// libvterm keeps nothing of what scrolls off a screen of one row.
+constexpr int MIN_ROWS = 2;
 const char LEAVE_ALTERNATE_SCREEN[] = "\x1b[?1049l";
 // The soft reset (DECSTR), and what it leaves alone: colours, bracketed paste, cursor keys, the
 // keypad, the cursor, mouse and focus reports.
@@ -277,7 +279,7 @@ struct TerminalScreen::Callbacks
 
 TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
     : QObject(parent)
-    , _rows(std::max(1, rows))
+    , _rows(std::max(MIN_ROWS, rows))
     , _columns(std::max(1, columns))
     , _damaged(size_t(_rows), true)
 {
@@ -305,7 +307,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
 
 void TerminalScreen::resize(int rows, int columns)
 {
-    rows = std::max(1, rows);
+    rows = std::max(MIN_ROWS, rows);
     columns = std::max(1, columns);
     if (rows == _rows && columns == _columns)
         return;

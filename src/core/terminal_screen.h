@@ -96,6 +96,7 @@ class TerminalScreen : public QObject
 public:
     static constexpr int SCROLLBACK_LINES = 10000;
 
+    // At least two rows.
     TerminalScreen(int rows, int columns, QObject *parent = nullptr);
     ~TerminalScreen() override;
 

@@ -375,6 +375,12 @@ void TerminalView::paintEvent(QPaintEvent *event)
         _paint_line(painter, top + row, row * _cell_height);
 }
 
+void TerminalView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    _fit_screen();
+}
+
 void TerminalView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -417,6 +423,9 @@ void TerminalView::_refresh()
 
 void TerminalView::_fit_screen()
 {
+    // A widget not yet shown has no size worth giving the program.
+    if (!isVisible())
+        return;
     const int rows = std::max(1, viewport()->height() / _cell_height);
     const int columns = std::max(1, int(viewport()->width() / _cell_width));
     if (rows == _screen->rows() && columns == _screen->columns())

@@ -175,6 +175,38 @@ private slots:
         QCOMPARE(screen.line_text(0), shown);
     }
 
+    void repeats_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QString>("shown");
+        using Pieces = QList<QByteArray>;
+        QTest::newRow("repeat before any character")
+            << Pieces {"\x1b[b", "\x1b[5bok"} << QString("ok");
+        QTest::newRow("repeat") << Pieces {"ab\x1b[3bc"} << QString("abbbbc");
+        QTest::newRow("count of 0 is 1") << Pieces {"a\x1b[0b"} << QString("aa");
+        QTest::newRow("within the row") << Pieces {"abc\x1b[99999b"}
+                                        << QString("abc" + QString(COLUMNS - 3, 'c'));
+        QTest::newRow("split sequence") << Pieces {"x\x1b", "[", "2", "b", "y"} << QString("xxxy");
+        QTest::newRow("wide character") << Pieces {"\xe4\xb8", "\xad\x1b[1b"}
+                                        << QString("中中");
+        QTest::newRow("bytes inside the escape")
+            << Pieces {"\x1b\xff\x00[b", "\x1b\x07[3b"} << QString();
+        QTest::newRow("private mode is no repeat") << Pieces {"a\x1b[?2004b"} << QString("a");
+        QTest::newRow("cancelled") << Pieces {"a\x1b[3\x18" "b"} << QString("ab");
+        QTest::newRow("endless parameters")
+            << Pieces {"a\x1b[" + QByteArray(5000, '1'), "b", "\x1b[b"} << QString("abb");
+    }
+
+    void repeats()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, shown);
+        TerminalScreen screen(ROWS, COLUMNS);
+        for (const QByteArray &piece : pieces)
+            screen.feed(piece);
+        QCOMPARE(screen.line_text(0), shown);
+    }
+
     void answers_go_to_the_program()
     {
         TerminalScreen screen(ROWS, COLUMNS);
@@ -373,6 +405,17 @@ private slots:
         QCOMPARE(screen.line_text(screen.screen_top()), QString("one"));
         QCOMPARE(screen.line_text(screen.screen_top() + 3), QString("four"));
         QCOMPARE(screen.cursor_row(), 3);
+    }
+
+    void one_column_is_two()
+    {
+        TerminalScreen screen(3, 1);
+        QCOMPARE(screen.columns(), 2);
+        screen.feed("\xe4\xb8\xad\xe4\xb8\xad");
+        QCOMPARE(screen.line_text(0), QString("中"));
+        QCOMPARE(screen.line_text(1), QString("中"));
+        screen.resize(3, 1);
+        QCOMPARE(screen.columns(), 2);
     }
 
     void one_row_is_two()

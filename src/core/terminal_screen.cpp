@@ -11,14 +11,22 @@ namespace {
 // libvterm marks the right half of a wide character with this character.
 constexpr uint32_t WIDE_CONTINUATION = uint32_t(-1);
 constexpr char ESCAPE = 0x1b;
-// libvterm keeps nothing of what scrolls off a screen of one row.
+// libvterm keeps nothing of what scrolls off a screen of one row, and writes through a null
+// pointer for a wide character on a screen of one column.
 constexpr int MIN_ROWS = 2;
+constexpr int MIN_COLUMNS = 2;
 const char LEAVE_ALTERNATE_SCREEN[] = "\x1b[?1049l";
 // The soft reset (DECSTR), and what it leaves alone: colours, bracketed paste, cursor keys, the
 // keypad, the cursor, mouse and focus reports.
 const char RESET_MODES[] = "\x1b[!p\x1b[0m\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h"
                            "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l";
 const char NEW_LINE[] = "\r\n";
+constexpr quint8 CANCEL = 0x18;
+constexpr quint8 SUBSTITUTE = 0x1a;
+constexpr quint8 REPEAT = 'b';
+constexpr int REPEAT_LIMIT = 100000;
+// An unfinished sequence longer than this is dropped instead of held back.
+constexpr qsizetype MAX_HELD_SEQUENCE = 4096;
 
 TerminalColor to_color(const VTermColor &colour, bool foreground)
 {
@@ -85,13 +93,10 @@ TerminalCell to_cell(const VTermScreenCell &source)
 }
 
 // Shows nothing: no character, no background of its own, nothing drawn across it.
-bool is_blank(const TerminalCell &cell)
+bool is_blank(const VTermScreenCell &cell)
 {
-    constexpr quint8 VISIBLE_WHEN_EMPTY
-        = TerminalCell::REVERSE | TerminalCell::UNDERLINE | TerminalCell::STRIKE;
-    return (cell.character == 0 || cell.character == U' ') && cell.width == 1
-        && cell.background.kind == TerminalColor::Default
-        && (cell.attributes & VISIBLE_WHEN_EMPTY) == 0;
+    return (cell.chars[0] == 0 || cell.chars[0] == U' ') && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+        && !cell.attrs.reverse && !cell.attrs.underline && !cell.attrs.strike;
 }
 
 VTermModifier to_modifier(Qt::KeyboardModifiers modifiers)
@@ -214,13 +219,13 @@ struct TerminalScreen::Callbacks
     static int push_line(int columns, const VTermScreenCell *cells, void *user)
     {
         TerminalScreen *self = screen(user);
-        Line line;
-        line.reserve(size_t(columns));
-        for (int column = 0; column < columns; ++column)
-            line.push_back(to_cell(cells[column]));
-        while (!line.empty() && is_blank(line.back()))
-            line.pop_back();
-        line.shrink_to_fit();
+        // Most lines are short: the blank rest is left out before anything is converted.
+        int length = columns;
+        while (length > 0 && is_blank(cells[length - 1]))
+            --length;
+        Line line(static_cast<size_t>(length));
+        for (int column = 0; column < length; ++column)
+            line[size_t(column)] = to_cell(cells[column]);
         self->_scrollback.push_back(std::move(line));
         if (self->_scrollback.size() > size_t(SCROLLBACK_LINES))
             self->_scrollback.pop_front();
@@ -280,7 +285,7 @@ struct TerminalScreen::Callbacks
 TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
     : QObject(parent)
     , _rows(std::max(MIN_ROWS, rows))
-    , _columns(std::max(1, columns))
+    , _columns(std::max(MIN_COLUMNS, columns))
     , _damaged(size_t(_rows), true)
 {
     _terminal = vterm_new(_rows, _columns);
@@ -301,14 +306,124 @@ void TerminalScreen::feed(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    vterm_input_write(_terminal, bytes.data(), size_t(bytes.size()));
+    QByteArray joined;
+    if (!_held.isEmpty()) {
+        joined = _held;
+        joined.append(bytes);
+        _held.clear();
+        bytes = joined;
+    }
+    // libvterm loops for ever on a repeat (CSI Ps b) that comes before any character: the
+    // screen carries repeats out itself, and holds back an unfinished sequence at the end of
+    // the bytes, so that libvterm never sees a repeat.
+    qsizetype passed = 0;
+    qsizetype sequence_start = 0;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        const auto byte = quint8(bytes[at]);
+        switch (_scan) {
+        case Scan::Ground:
+            if (byte == quint8(ESCAPE)) {
+                _scan = Scan::Escape;
+                sequence_start = at;
+            } else if (byte >= 0x20 && byte != 0x7f) {
+                _track_character(byte);
+            }
+            break;
+        case Scan::Escape:
+            if (byte == quint8(ESCAPE)) {
+                sequence_start = at;
+            } else if (byte == '[') {
+                _scan = Scan::Csi;
+                _csi_plain = true;
+                _csi_count = 0;
+                _csi_first_parameter = true;
+            } else if (byte >= 0x20 && byte < 0x7f) {
+                // libvterm passes over controls and bytes above ASCII inside a sequence.
+                _scan = Scan::Ground;
+            }
+            break;
+        case Scan::Csi:
+            if (byte == quint8(ESCAPE)) {
+                _scan = Scan::Escape;
+                sequence_start = at;
+            } else if (byte == CANCEL || byte == SUBSTITUTE) {
+                _scan = Scan::Ground;
+            } else if (byte >= '0' && byte <= '9') {
+                if (_csi_first_parameter)
+                    _csi_count = std::min(_csi_count * 10 + (byte - '0'), REPEAT_LIMIT);
+            } else if (byte == ';' || byte == ':') {
+                _csi_first_parameter = false;
+            } else if (byte >= 0x3c && byte <= 0x3f) {
+                _csi_plain = false;
+            } else if (byte >= 0x20 && byte <= 0x2f) {
+                _csi_plain = false;
+            } else if (byte >= 0x40 && byte <= 0x7e) {
+                _scan = Scan::Ground;
+                if (byte == REPEAT && _csi_plain) {
+                    _write(bytes.sliced(passed, sequence_start - passed));
+                    _repeat_character(std::max(1, _csi_count));
+                    passed = at + 1;
+                }
+            }
+            break;
+        }
+    }
+    qsizetype end = bytes.size();
+    if (_scan != Scan::Ground) {
+        if (end - sequence_start <= MAX_HELD_SEQUENCE) {
+            _held = bytes.sliced(sequence_start).toByteArray();
+            end = sequence_start;
+        } else {
+            // No real sequence is this long; it goes unseen.
+            end = sequence_start;
+            _scan = Scan::Ground;
+        }
+    }
+    _write(bytes.sliced(passed, end - passed));
     vterm_screen_flush_damage(_screen);
+}
+
+void TerminalScreen::_write(QByteArrayView bytes)
+{
+    if (!bytes.isEmpty())
+        vterm_input_write(_terminal, bytes.data(), size_t(bytes.size()));
+}
+
+void TerminalScreen::_track_character(quint8 byte)
+{
+    if (byte < 0x80) {
+        _last_character = QByteArray(1, char(byte));
+        _partial_character.clear();
+        return;
+    }
+    if ((byte & 0xc0) == 0x80) {
+        if (_partial_character.isEmpty())
+            return;
+        _partial_character += char(byte);
+        const auto lead = quint8(_partial_character[0]);
+        const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        if (_partial_character.size() == length) {
+            _last_character = _partial_character;
+            _partial_character.clear();
+        }
+        return;
+    }
+    _partial_character = byte < 0xf8 ? QByteArray(1, char(byte)) : QByteArray();
+}
+
+void TerminalScreen::_repeat_character(int count)
+{
+    // As a terminal does it: within the rest of the cursor's row.
+    count = std::min(count, std::max(0, _columns - _cursor_column));
+    if (_last_character.isEmpty() || count == 0)
+        return;
+    _write(_last_character.repeated(count));
 }
 
 void TerminalScreen::resize(int rows, int columns)
 {
     rows = std::max(MIN_ROWS, rows);
-    columns = std::max(1, columns);
+    columns = std::max(MIN_COLUMNS, columns);
     if (rows == _rows && columns == _columns)
         return;
     _damaged.assign(size_t(std::max(rows, _rows)), true);

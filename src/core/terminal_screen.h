@@ -96,7 +96,7 @@ class TerminalScreen : public QObject
 public:
     static constexpr int SCROLLBACK_LINES = 10000;
 
-    // At least two rows.
+    // At least two rows and two columns.
     TerminalScreen(int rows, int columns, QObject *parent = nullptr);
     ~TerminalScreen() override;
 
@@ -154,6 +154,9 @@ private:
     struct Callbacks;
     friend struct Callbacks;
 
+    void _write(QByteArrayView bytes);
+    void _track_character(quint8 byte);
+    void _repeat_character(int count);
     void _mark_rows(int from, int to);
     void _send(const QByteArray &bytes);
 
@@ -169,6 +172,15 @@ private:
     int _cursor_column = 0;
     bool _cursor_visible = true;
     bool _alternate_screen = false;
+    // Where the bytes fed so far have left off, as far as repeats are concerned.
+    enum class Scan : quint8 { Ground, Escape, Csi };
+    Scan _scan = Scan::Ground;
+    bool _csi_plain = true;
+    bool _csi_first_parameter = true;
+    int _csi_count = 0;
+    QByteArray _held;
+    QByteArray _last_character;
+    QByteArray _partial_character;
     // While set, what libvterm writes is caught here instead of being sent.
     QByteArray *_captured = nullptr;
 };

@@ -87,6 +87,7 @@ bool ShellPanel::is_available()
 void ShellPanel::start(const QString &interpreter_path, const QStringList &arguments,
                        const QString &working_folder)
 {
+    _view->flush_output();
     _process->end_group();
     _started = true;
     _waiting_for_enter = false;
@@ -154,6 +155,7 @@ bool ShellPanel::eventFilter(QObject *watched, QEvent *event)
 
 void ShellPanel::_on_finished(int exit_code)
 {
+    _view->flush_output();
     _view->screen()->reset_modes();
     _view->show_output(coloured_line(NOTE_COLOUR, QString::fromUtf8(ENDED_MESSAGE)));
     _waiting_for_enter = true;

@@ -24,6 +24,9 @@ constexpr int INITIAL_ROWS = 24;
 constexpr int INITIAL_COLUMNS = 80;
 // At most one repaint per frame, however fast the output comes.
 constexpr int FRAME_MS = 16;
+// Output is fed to the screen for at most this long in one turn of the event loop, in pieces.
+constexpr int FEED_SLICE_MS = 8;
+constexpr qsizetype FEED_PIECE = 4096;
 
 const QColor DEFAULT_FOREGROUND(0xd4, 0xd4, 0xd4);
 const QColor DEFAULT_BACKGROUND(0x1e, 0x1e, 0x1e);
@@ -130,6 +133,7 @@ TerminalView::TerminalView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , _screen(new TerminalScreen(INITIAL_ROWS, INITIAL_COLUMNS, this))
     , _frame(new QTimer(this))
+    , _drain(new QTimer(this))
 {
     // A scroll bar that came and went would change the width, and with it the program's columns.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -141,6 +145,8 @@ TerminalView::TerminalView(QWidget *parent)
     _frame->setSingleShot(true);
     _frame->setTimerType(Qt::PreciseTimer);
     connect(_frame, &QTimer::timeout, this, &TerminalView::_refresh);
+    _drain->setSingleShot(true);
+    connect(_drain, &QTimer::timeout, this, [this] { _feed_pending(FEED_SLICE_MS); });
     connect(_screen, &TerminalScreen::send_requested, this, &TerminalView::_send);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TerminalView::_on_scrolled);
     _since_refresh.start();
@@ -154,6 +160,7 @@ void TerminalView::set_process(PtyProcess *process)
 {
     if (_process)
         disconnect(_process, nullptr, this, nullptr);
+    flush_output();
     _process = process;
     if (!process)
         return;
@@ -194,6 +201,7 @@ void TerminalView::set_terminal_font(const QFont &font)
 
 void TerminalView::show_output(QByteArrayView bytes)
 {
+    flush_output();
     _screen->feed(bytes);
     _schedule_refresh();
 }
@@ -387,15 +395,40 @@ void TerminalView::resizeEvent(QResizeEvent *event)
     _fit_screen();
 }
 
+void TerminalView::flush_output()
+{
+    _feed_pending(-1);
+}
+
 void TerminalView::_read_output()
 {
-    if (!_process)
-        return;
-    const QByteArray bytes = _process->read_all();
-    if (bytes.isEmpty())
-        return;
-    _screen->feed(bytes);
+    if (!_drain->isActive())
+        _feed_pending(FEED_SLICE_MS);
+}
+
+void TerminalView::_feed_pending(int budget_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (_pending_at >= _pending.size()) {
+            _pending = _process ? _process->read_all() : QByteArray();
+            _pending_at = 0;
+            if (_pending.isEmpty())
+                break;
+        }
+        const qsizetype length = std::min(FEED_PIECE, _pending.size() - _pending_at);
+        _screen->feed(QByteArrayView(_pending).sliced(_pending_at, length));
+        _pending_at += length;
+    } while (budget_ms < 0 || clock.elapsed() < budget_ms);
     _schedule_refresh();
+    // The rest waits for the next turn of the event loop, after keys and painting; the process
+    // meanwhile holds what it reads, and the program waits when that is full.
+    const bool more = _pending_at < _pending.size() || (_process && _process->bytes_available());
+    if (more && budget_ms >= 0)
+        _drain->start();
+    else
+        _drain->stop();
 }
 
 void TerminalView::_schedule_refresh()

@@ -32,8 +32,11 @@ public:
     void set_terminal_font(const QFont &font);
     QFont terminal_font() const { return _font; }
 
-    // Shows bytes as if the program had written them.
+    // Shows bytes as if the program had written them, after what it did write.
     void show_output(QByteArrayView bytes);
+    // Output is fed to the screen a slice per turn of the event loop; this feeds all that has
+    // been read at once.
+    void flush_output();
 
     QString selected_text() const;
     void clear_selection();
@@ -67,6 +70,8 @@ private:
     };
 
     void _read_output();
+    // Feeds output for at most `budget_ms`, or until none is left when it is negative.
+    void _feed_pending(int budget_ms);
     void _refresh();
     void _schedule_refresh();
     void _fit_screen();
@@ -84,6 +89,9 @@ private:
     TerminalScreen *_screen = nullptr;
     QPointer<PtyProcess> _process;
     QTimer *_frame = nullptr;
+    QTimer *_drain = nullptr;
+    QByteArray _pending;
+    qsizetype _pending_at = 0;
     QElapsedTimer _since_refresh;
     QFont _font;
     // By bold, italic, underline and strike-through, one bit each.

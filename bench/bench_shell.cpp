@@ -244,11 +244,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    const QString interpreter
-        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : PythonRunner::find_interpreter(folder.path());
+    const QString interpreter = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                         : PythonRunner::find_interpreter(folder.path());
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : DEFAULT_ROUNDS;
-    std::printf("%s, typed into %s; median of %d rounds\n", FLOOD_COMMAND,
-                qPrintable(interpreter), rounds);
+    std::printf("%s, typed into %s; median of %d rounds\n", FLOOD_COMMAND, qPrintable(interpreter),
+                rounds);
 
     double reference_ms = -1;
     for (Consumer consumer : {Consumer::PlainReader, Consumer::ScreenModel, Consumer::View}) {
@@ -274,8 +274,12 @@ int main(int argc, char **argv)
         const double ms = median(times);
         if (consumer == Consumer::PlainReader)
             reference_ms = ms;
-        std::printf("  %-26s %8.0f ms  = %.2f x the reference  (%lld bytes)\n",
-                    consumer_name(consumer), ms, ms / reference_ms, bytes);
+        std::printf("  %-26s %8.0f ms  = %.2f x the reference", consumer_name(consumer), ms,
+                    ms / reference_ms);
+        if (consumer == Consumer::View)
+            std::printf("\n");
+        else
+            std::printf("  (%lld bytes)\n", bytes);
         if (consumer == Consumer::View) {
             std::printf("  %-26s %8.0f frames painted, longest event-loop stall %.1f ms"
                         " (a timer ticking every %d ms)\n",

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             at += 2;
         } else if (command == PASTE) {
             const size_t length = std::min(PASTE_BYTES, left);
-            screen.paste(QString::fromUtf8(reinterpret_cast<const char *>(data + at),
-                                           qsizetype(length)));
+            screen.paste(
+                QString::fromUtf8(reinterpret_cast<const char *>(data + at), qsizetype(length)));
             at += length;
         } else if (command == RESET) {
             screen.reset_modes();

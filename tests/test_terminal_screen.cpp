@@ -184,15 +184,16 @@ private slots:
             << Pieces {"\x1b[b", "\x1b[5bok"} << QString("ok");
         QTest::newRow("repeat") << Pieces {"ab\x1b[3bc"} << QString("abbbbc");
         QTest::newRow("count of 0 is 1") << Pieces {"a\x1b[0b"} << QString("aa");
-        QTest::newRow("within the row") << Pieces {"abc\x1b[99999b"}
-                                        << QString("abc" + QString(COLUMNS - 3, 'c'));
+        QTest::newRow("within the row")
+            << Pieces {"abc\x1b[99999b"} << QString("abc" + QString(COLUMNS - 3, 'c'));
         QTest::newRow("split sequence") << Pieces {"x\x1b", "[", "2", "b", "y"} << QString("xxxy");
-        QTest::newRow("wide character") << Pieces {"\xe4\xb8", "\xad\x1b[1b"}
-                                        << QString("中中");
+        QTest::newRow("wide character") << Pieces {"\xe4\xb8", "\xad\x1b[1b"} << QString("中中");
         QTest::newRow("bytes inside the escape")
             << Pieces {"\x1b\xff\x00[b", "\x1b\x07[3b"} << QString();
         QTest::newRow("private mode is no repeat") << Pieces {"a\x1b[?2004b"} << QString("a");
-        QTest::newRow("cancelled") << Pieces {"a\x1b[3\x18" "b"} << QString("ab");
+        QTest::newRow("cancelled") << Pieces {"a\x1b[3\x18"
+                                              "b"}
+                                   << QString("ab");
         QTest::newRow("endless parameters")
             << Pieces {"a\x1b[" + QByteArray(5000, '1'), "b", "\x1b[b"} << QString("abb");
     }

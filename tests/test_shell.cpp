@@ -402,8 +402,11 @@ private slots:
         const int prompts = prompt_count(screen());
         QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(view->scrolled_back(), 0);
-        if (QTest::currentDataTag() == QString(PYREPL_INTERPRETER))
+        // The 3.13 line editor asks for pastes in brackets and takes the text as one edit.
+        if (QTest::currentDataTag() == QString(PYREPL_INTERPRETER)) {
+            QVERIFY(screen()->bracketed_paste());
             QTest::keyClick(view, Qt::Key_Return);
+        }
         QVERIFY(wait_for_prompts(prompts + 1));
         QVERIFY(wait_for_line("42"));
     }

@@ -597,8 +597,8 @@ void TerminalView::_paint_line(QPainter &painter, qint64 line, int y)
     const int cursor_column = cursor_line ? _screen->cursor_column() : -1;
     const bool block_cursor = hasFocus();
 
-    // Text goes out in runs of one style; a character outside ASCII is drawn on its own so that
-    // a glyph from a fallback font cannot push the rest of the line off its cells.
+    // Text goes out in runs of one style; a character outside ASCII is drawn on its own at its
+    // cell, so that a glyph from a fallback font cannot push the rest of the line off its cells.
     QString run;
     qreal run_x = 0;
     QColor run_colour;
@@ -641,9 +641,21 @@ void TerminalView::_paint_line(QPainter &painter, qint64 line, int y)
         }
         if (plain) {
             run += text;
+            continue;
+        }
+        // A glyph wider than its cells (one from a fallback font) is narrowed to fit them.
+        const QFont &font = _styled_fonts[size_t(style)];
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+        painter.setFont(font);
+        painter.setPen(foreground);
+        if (advance <= width + 0.5) {
+            painter.drawText(QPointF(x, y + _ascent), text);
         } else {
-            run = text;
-            flush();
+            painter.save();
+            painter.translate(x, y + _ascent);
+            painter.scale(width / advance, 1);
+            painter.drawText(QPointF(0, 0), text);
+            painter.restore();
         }
     }
     flush();

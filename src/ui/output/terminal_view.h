@@ -31,6 +31,8 @@ public:
     // A fixed-pitch font: a proportional one is replaced by the system's fixed font of its size.
     void set_terminal_font(const QFont &font);
     QFont terminal_font() const { return _font; }
+    // The size of one character cell of the font.
+    QSizeF cell_size() const { return {_cell_width, qreal(_cell_height)}; }
 
     // Shows bytes as if the program had written them, after what it did write.
     void show_output(QByteArrayView bytes);

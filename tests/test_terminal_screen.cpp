@@ -160,6 +160,11 @@ private slots:
         QTest::newRow("title") << QByteArray("a\x1b]0;title\x07"
                                              "b")
                                << QString("ab");
+        QTest::newRow("sixteen arguments")
+            << QByteArray("\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;31mab") << QString("ab");
+        QTest::newRow("too many arguments") << QByteArray(
+            "a\x1b[" + QByteArray(40, ';') + "mb\x1b[38:2" + QByteArray(30, ':') + "\x1b[Hc")
+                                            << QString("cb");
         QTest::newRow("bell and NUL") << QByteArray("a\x07\0"
                                                     "b",
                                                     4)

@@ -25,6 +25,8 @@ constexpr quint8 CANCEL = 0x18;
 constexpr quint8 SUBSTITUTE = 0x1a;
 constexpr quint8 REPEAT = 'b';
 constexpr int REPEAT_LIMIT = 100000;
+// libvterm's room for the arguments of one control sequence.
+constexpr int MAX_CSI_ARGUMENTS = 16;
 // An unfinished sequence longer than this is dropped instead of held back.
 constexpr qsizetype MAX_HELD_SEQUENCE = 4096;
 
@@ -313,11 +315,17 @@ void TerminalScreen::feed(QByteArrayView bytes)
         _held.clear();
         bytes = joined;
     }
-    // libvterm loops for ever on a repeat (CSI Ps b) that comes before any character: the
-    // screen carries repeats out itself, and holds back an unfinished sequence at the end of
-    // the bytes, so that libvterm never sees a repeat.
+    // libvterm loops for ever on a repeat (CSI Ps b) that comes before any character, and writes
+    // past its array of arguments for a sequence with more than it holds: the screen carries
+    // repeats out itself and drops sequences with too many arguments, holding back an unfinished
+    // sequence at the end of the bytes, so that libvterm sees neither.
     qsizetype passed = 0;
     qsizetype sequence_start = 0;
+    // Leaves out the sequence that began at sequence_start and ends before `end`.
+    const auto skip_sequence = [&](qsizetype end) {
+        _write(bytes.sliced(passed, sequence_start - passed));
+        passed = end;
+    };
     for (qsizetype at = 0; at < bytes.size(); ++at) {
         const auto byte = quint8(bytes[at]);
         switch (_scan) {
@@ -336,6 +344,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
                 _scan = Scan::Csi;
                 _csi_plain = true;
                 _csi_count = 0;
+                _csi_arguments = 1;
                 _csi_first_parameter = true;
             } else if (byte >= 0x20 && byte < 0x7f) {
                 // libvterm passes over controls and bytes above ASCII inside a sequence.
@@ -344,25 +353,31 @@ void TerminalScreen::feed(QByteArrayView bytes)
             break;
         case Scan::Csi:
             if (byte == quint8(ESCAPE)) {
+                if (_csi_arguments > MAX_CSI_ARGUMENTS)
+                    skip_sequence(at);
                 _scan = Scan::Escape;
                 sequence_start = at;
             } else if (byte == CANCEL || byte == SUBSTITUTE) {
+                if (_csi_arguments > MAX_CSI_ARGUMENTS)
+                    skip_sequence(at);
                 _scan = Scan::Ground;
             } else if (byte >= '0' && byte <= '9') {
                 if (_csi_first_parameter)
                     _csi_count = std::min(_csi_count * 10 + (byte - '0'), REPEAT_LIMIT);
             } else if (byte == ';' || byte == ':') {
                 _csi_first_parameter = false;
+                ++_csi_arguments;
             } else if (byte >= 0x3c && byte <= 0x3f) {
                 _csi_plain = false;
             } else if (byte >= 0x20 && byte <= 0x2f) {
                 _csi_plain = false;
             } else if (byte >= 0x40 && byte <= 0x7e) {
                 _scan = Scan::Ground;
-                if (byte == REPEAT && _csi_plain) {
-                    _write(bytes.sliced(passed, sequence_start - passed));
+                if (_csi_arguments > MAX_CSI_ARGUMENTS) {
+                    skip_sequence(at + 1);
+                } else if (byte == REPEAT && _csi_plain) {
+                    skip_sequence(at + 1);
                     _repeat_character(std::max(1, _csi_count));
-                    passed = at + 1;
                 }
             }
             break;

@@ -178,6 +178,7 @@ private:
     bool _csi_plain = true;
     bool _csi_first_parameter = true;
     int _csi_count = 0;
+    int _csi_arguments = 0;
     QByteArray _held;
     QByteArray _last_character;
     QByteArray _partial_character;

@@ -429,6 +429,23 @@ private slots:
         QVERIFY(all_lines(screen()).contains("3"));
     }
 
+    void ended_note_follows_the_last_output()
+    {
+        ShellPanel panel;
+        panel.resize(600, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QSignalSpy ended(&panel, &ShellPanel::session_ended);
+        panel.start(PythonRunner::find_interpreter(_folder.path()),
+                    {"-c", "print(*range(200000), sep='\\n', end='')"}, _folder.path());
+        QVERIFY(ended.wait(TIMEOUT_MS));
+        const TerminalScreen *shown = panel.view()->screen();
+        const QString note = "Shell ended — press Enter to start a new one";
+        QTRY_VERIFY_WITH_TIMEOUT(all_lines(shown).contains(note), TIMEOUT_MS);
+        const QStringList lines = all_lines(shown);
+        QCOMPARE(lines.at(lines.indexOf(note) - 1), QString("199999"));
+    }
+
     void start_failure_is_shown_in_red_data()
     {
         QTest::addColumn<QString>("interpreter");

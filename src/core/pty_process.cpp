@@ -29,7 +29,7 @@ const char TERMINAL_TYPE[] = "TERM=xterm-256color";
 const char COLOUR_DEPTH[] = "COLORTERM=truecolor";
 
 // Output held for the reader before the child is made to wait on a full terminal.
-constexpr qsizetype MAX_BUFFERED = 4 * 1024 * 1024;
+constexpr qsizetype MAX_BUFFERED = 1024 * 1024;
 // What one wake-up reads before letting the event loop turn, so keys and painting go on.
 constexpr qsizetype READ_BUDGET = 256 * 1024;
 // What is still read from a terminal after its child has ended (a grandchild may keep writing).
@@ -160,7 +160,10 @@ bool PtyProcess::is_running() const
 }
 void PtyProcess::write(const QByteArray &) { }
 void PtyProcess::resize(int, int) { }
-void PtyProcess::interrupt() { }
+bool PtyProcess::interrupt()
+{
+    return false;
+}
 void PtyProcess::end_group() { }
 void PtyProcess::_read_from_terminal() { }
 void PtyProcess::_write_to_terminal() { }
@@ -379,15 +382,22 @@ void PtyProcess::resize(int rows, int columns)
     ioctl(_master, TIOCSWINSZ, &size);
 }
 
-void PtyProcess::interrupt()
+bool PtyProcess::interrupt()
 {
     if (_master < 0)
-        return;
+        return false;
     char interrupt_character = DEFAULT_INTERRUPT;
     termios settings {};
-    if (tcgetattr(_master, &settings) == 0 && settings.c_cc[VINTR] != _POSIX_VDISABLE)
+    const bool known = tcgetattr(_master, &settings) == 0;
+    if (known && settings.c_cc[VINTR] != _POSIX_VDISABLE)
         interrupt_character = char(settings.c_cc[VINTR]);
     write(QByteArray(1, interrupt_character));
+    // The line discipline throws away the output it still holds; what was read but not yet
+    // taken goes the same way.
+    const bool flushes = known && (settings.c_lflag & ISIG) && !(settings.c_lflag & NOFLSH);
+    if (flushes)
+        read_all();
+    return flushes;
 }
 
 void PtyProcess::end_group()

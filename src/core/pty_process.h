@@ -40,8 +40,10 @@ public:
     // Tells the terminal, and through it the child's foreground group, its new size.
     void resize(int rows, int columns);
     // Types the terminal's interrupt character, so the line discipline signals the foreground
-    // group as Ctrl+C does in a system terminal.
-    void interrupt();
+    // group as Ctrl+C does in a system terminal. True when the terminal signals and throws away
+    // the output it holds, as it does unless the program changed its settings; output read but
+    // not yet taken is then dropped as well.
+    bool interrupt();
     // Kills the child's whole process group at once and waits for the child. No `finished`
     // follows; output not yet taken is dropped.
     void end_group();

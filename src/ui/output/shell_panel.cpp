@@ -87,6 +87,7 @@ bool ShellPanel::is_available()
 void ShellPanel::start(const QString &interpreter_path, const QStringList &arguments,
                        const QString &working_folder)
 {
+    disconnect(_view, &TerminalView::output_shown, this, &ShellPanel::_show_end);
     _view->flush_output();
     _process->end_group();
     _started = true;
@@ -155,11 +156,23 @@ bool ShellPanel::eventFilter(QObject *watched, QEvent *event)
 
 void ShellPanel::_on_finished(int exit_code)
 {
-    _view->flush_output();
+    _waiting_for_enter = true;
+    // The note comes after the last output, which the view may still be working through.
+    if (_view->has_pending_output()) {
+        connect(_view, &TerminalView::output_shown, this, &ShellPanel::_show_end,
+                Qt::SingleShotConnection);
+    } else {
+        _show_end();
+    }
+    emit session_ended(exit_code);
+}
+
+void ShellPanel::_show_end()
+{
+    if (_process->is_running())
+        return;
     _view->screen()->reset_modes();
     _view->show_output(coloured_line(NOTE_COLOUR, QString::fromUtf8(ENDED_MESSAGE)));
-    _waiting_for_enter = true;
-    emit session_ended(exit_code);
 }
 
 void ShellPanel::_show_failure(const QString &reason)

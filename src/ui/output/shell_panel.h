@@ -8,8 +8,8 @@ class TerminalView;
 
 // The Shell tab: a live Python interpreter in a terminal. When the interpreter ends (Ctrl+D,
 // exit()) the tab says so and Enter starts a new one; an interpreter that cannot start is
-// reported in red with the reason. The session's whole process group is ended on restart and
-// when the panel goes.
+// reported in red with the reason, and Enter tries again. The session's whole process group is
+// ended on restart and when the panel goes.
 class ShellPanel : public QWidget
 {
     Q_OBJECT
@@ -50,6 +50,7 @@ protected:
 
 private:
     void _on_finished(int exit_code);
+    void _show_end();
     void _show_failure(const QString &reason);
 
     TerminalView *_view = nullptr;

@@ -425,10 +425,17 @@ void TerminalView::_feed_pending(int budget_ms)
     // The rest waits for the next turn of the event loop, after keys and painting; the process
     // meanwhile holds what it reads, and the program waits when that is full.
     const bool more = _pending_at < _pending.size() || (_process && _process->bytes_available());
-    if (more && budget_ms >= 0)
+    if (more && budget_ms >= 0) {
         _drain->start();
-    else
+    } else {
         _drain->stop();
+        emit output_shown();
+    }
+}
+
+bool TerminalView::has_pending_output() const
+{
+    return _pending_at < _pending.size() || (_process && _process->bytes_available());
 }
 
 void TerminalView::_schedule_refresh()
@@ -541,8 +548,12 @@ bool TerminalView::_handle_key(const QKeyEvent *event)
     }
     if (control && !shift && !alt && key == Qt::Key_C) {
         scroll_to_bottom();
-        if (_process)
-            _process->interrupt();
+        // Like the terminal, the view drops the output it has not shown yet, so that a flood
+        // stops at once.
+        if (_process && _process->interrupt()) {
+            _pending.clear();
+            _pending_at = 0;
+        }
         return true;
     }
     TerminalKey terminal_key;

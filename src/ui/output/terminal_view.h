@@ -39,6 +39,7 @@ public:
     // Output is fed to the screen a slice per turn of the event loop; this feeds all that has
     // been read at once.
     void flush_output();
+    bool has_pending_output() const;
 
     QString selected_text() const;
     void clear_selection();
@@ -47,6 +48,10 @@ public:
     // Lines between the top of the view and the top of the live screen.
     int scrolled_back() const;
     void scroll_to_bottom();
+
+signals:
+    // Everything read from the process so far is on the screen.
+    void output_shown();
 
 protected:
     bool event(QEvent *event) override;

@@ -3,8 +3,9 @@
 //   - drained by a plain reader that only looks for that prompt (the reference),
 //   - fed to the screen model alone,
 //   - fed to the screen model and painted by the terminal view in a window.
-// For the view also the frames painted and the longest stall of the event loop, and for both
-// ends how long Ctrl+C takes to bring the prompt back from an endless flood.
+// Each with the longest stall of the event loop (a timer ticking every 10 ms), the view with the
+// frames it painted; and for both ends how long Ctrl+C takes to bring the prompt back from an
+// endless flood.
 //
 //   bench_shell [interpreter] [rounds]
 
@@ -244,8 +245,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    const QString interpreter = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                         : PythonRunner::find_interpreter(folder.path());
+    // An empty first argument stands for the interpreter Run File would use.
+    const QString named = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString interpreter
+        = named.isEmpty() ? PythonRunner::find_interpreter(folder.path()) : named;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : DEFAULT_ROUNDS;
     std::printf("%s, typed into %s; median of %d rounds\n", FLOOD_COMMAND, qPrintable(interpreter),
                 rounds);
@@ -274,17 +277,12 @@ int main(int argc, char **argv)
         const double ms = median(times);
         if (consumer == Consumer::PlainReader)
             reference_ms = ms;
-        std::printf("  %-26s %8.0f ms  = %.2f x the reference", consumer_name(consumer), ms,
-                    ms / reference_ms);
+        std::printf("  %-26s %8.0f ms  = %.2f x the reference, longest event-loop stall %5.1f ms",
+                    consumer_name(consumer), ms, ms / reference_ms, median(stalls));
         if (consumer == Consumer::View)
-            std::printf("\n");
+            std::printf(", %.0f frames painted\n", median(paints));
         else
-            std::printf("  (%lld bytes)\n", bytes);
-        if (consumer == Consumer::View) {
-            std::printf("  %-26s %8.0f frames painted, longest event-loop stall %.1f ms"
-                        " (a timer ticking every %d ms)\n",
-                        "", median(paints), median(stalls), TICK_MS);
-        }
+            std::printf(", %lld bytes\n", bytes);
     }
 
     std::printf("endless flood, Ctrl+C after %d ms to the prompt:\n", ENDLESS_RUN_MS);

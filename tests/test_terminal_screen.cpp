@@ -165,6 +165,9 @@ private slots:
         QTest::newRow("too many arguments") << QByteArray(
             "a\x1b[" + QByteArray(40, ';') + "mb\x1b[38:2" + QByteArray(30, ':') + "\x1b[Hc")
                                             << QString("cb");
+        QTest::newRow("C1 control as UTF-8") << QByteArray("abc\xc2\x9b"
+                                                           "d\xc2\x85")
+                                             << QString("abcd");
         QTest::newRow("bell and NUL") << QByteArray("a\x07\0"
                                                     "b",
                                                     4)
@@ -211,6 +214,21 @@ private slots:
         for (const QByteArray &piece : pieces)
             screen.feed(piece);
         QCOMPARE(screen.line_text(0), shown);
+    }
+
+    void controls_written_as_characters_leave_the_cursor_in_place()
+    {
+        TerminalScreen screen(ROWS, 6);
+        screen.feed("abcdef\xc2");
+        screen.feed("\x9b\xc2\x80"
+                    "g");
+        QCOMPARE(screen.line_text(0), QString("abcdef"));
+        QCOMPARE(screen.line_text(1), QString("g"));
+        QCOMPARE(screen.cursor_column(), 1);
+        // A character cut between two pieces still arrives whole.
+        screen.feed("\xe2\x82");
+        screen.feed("\xac");
+        QCOMPARE(screen.line_text(1), QString("g€"));
     }
 
     void answers_go_to_the_program()

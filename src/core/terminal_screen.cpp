@@ -321,6 +321,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
     // sequence at the end of the bytes, so that libvterm sees neither.
     qsizetype passed = 0;
     qsizetype sequence_start = 0;
+    qsizetype character_start = 0;
     // Leaves out the sequence that began at sequence_start and ends before `end`.
     const auto skip_sequence = [&](qsizetype end) {
         _write(bytes.sliced(passed, sequence_start - passed));
@@ -334,7 +335,12 @@ void TerminalScreen::feed(QByteArrayView bytes)
                 _scan = Scan::Escape;
                 sequence_start = at;
             } else if (byte >= 0x20 && byte != 0x7f) {
-                _track_character(byte);
+                if (byte >= 0xc0)
+                    character_start = at;
+                if (_track_character(byte)) {
+                    sequence_start = character_start;
+                    skip_sequence(at + 1);
+                }
             }
             break;
         case Scan::Escape:
@@ -384,7 +390,11 @@ void TerminalScreen::feed(QByteArrayView bytes)
         }
     }
     qsizetype end = bytes.size();
-    if (_scan != Scan::Ground) {
+    if (_scan == Scan::Ground && !_partial_character.isEmpty()) {
+        // A character cut in two waits for its end, which decides whether it is shown.
+        _held = bytes.sliced(character_start).toByteArray();
+        end = character_start;
+    } else if (_scan != Scan::Ground) {
         if (end - sequence_start <= MAX_HELD_SEQUENCE) {
             _held = bytes.sliced(sequence_start).toByteArray();
             end = sequence_start;
@@ -404,26 +414,31 @@ void TerminalScreen::_write(QByteArrayView bytes)
         vterm_input_write(_terminal, bytes.data(), size_t(bytes.size()));
 }
 
-void TerminalScreen::_track_character(quint8 byte)
+bool TerminalScreen::_track_character(quint8 byte)
 {
     if (byte < 0x80) {
         _last_character = QByteArray(1, char(byte));
         _partial_character.clear();
-        return;
+        return false;
     }
     if ((byte & 0xc0) == 0x80) {
         if (_partial_character.isEmpty())
-            return;
+            return false;
         _partial_character += char(byte);
         const auto lead = quint8(_partial_character[0]);
         const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-        if (_partial_character.size() == length) {
+        if (_partial_character.size() < length)
+            return false;
+        // A C1 control written as UTF-8 (U+0080 to U+009F) would move libvterm's cursor one
+        // column back, even to before the first.
+        const bool control = lead == 0xc2 && byte < 0xa0;
+        if (!control)
             _last_character = _partial_character;
-            _partial_character.clear();
-        }
-        return;
+        _partial_character.clear();
+        return control;
     }
-    _partial_character = byte < 0xf8 ? QByteArray(1, char(byte)) : QByteArray();
+    _partial_character = byte >= 0xc0 && byte < 0xf8 ? QByteArray(1, char(byte)) : QByteArray();
+    return false;
 }
 
 void TerminalScreen::_repeat_character(int count)

@@ -155,7 +155,8 @@ private:
     friend struct Callbacks;
 
     void _write(QByteArrayView bytes);
-    void _track_character(quint8 byte);
+    // True when the byte completes a character that is not to be shown.
+    bool _track_character(quint8 byte);
     void _repeat_character(int count);
     void _mark_rows(int from, int to);
     void _send(const QByteArray &bytes);

@@ -10,7 +10,6 @@
 class PtyProcess;
 class QTimer;
 class TerminalScreen;
-struct TerminalCell;
 
 // Paints a terminal screen and types into it: the keys a system terminal sends, a scrollback
 // with the mouse wheel and Shift+PgUp/PgDn, mouse selection with Ctrl+Shift+C, Ctrl+Shift+V and

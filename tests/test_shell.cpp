@@ -74,6 +74,17 @@ QString pyrepl_interpreter()
     return found;
 }
 
+// The state letter of the process in /proc ('R' running, 'S' sleeping), or 0.
+char process_state(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int after_name = line.lastIndexOf(')');
+    return after_name > 0 && line.size() > after_name + 2 ? line.at(after_name + 2) : 0;
+}
+
 // Whether the process with this id still runs (a zombie does not count).
 bool process_alive(qint64 pid)
 {
@@ -185,10 +196,18 @@ private slots:
     void interrupt_ends_a_loop()
     {
         QVERIFY(start_shell());
+        QVERIFY(enter("import os; print('pid', os.getpid())"));
+        qint64 pid = 0;
+        for (const QString &line : all_lines(screen()))
+            pid = line.startsWith("pid ") ? line.mid(4).toLongLong() : pid;
+        QVERIFY(pid > 0);
         // An empty line ends the compound statement in both line editors.
         type("while True: pass");
         type("");
-        QTest::qWait(300);
+        // Busy in the loop, not waiting at a prompt.
+        QTRY_COMPARE_WITH_TIMEOUT(process_state(pid), 'R', TIMEOUT_MS);
+        QTest::qWait(100);
+        QCOMPARE(process_state(pid), 'R');
         QTest::keyClick(_panel->view(), Qt::Key_C, Qt::ControlModifier);
         // Ctrl+C at the prompt would also say KeyboardInterrupt, but without a traceback.
         QTRY_VERIFY_WITH_TIMEOUT(all_text(screen()).contains("Traceback (most recent call last):"),
@@ -209,7 +228,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen()->scrollback_size() > 1000, TIMEOUT_MS);
         QTest::keyClick(_panel->view(), Qt::Key_C, Qt::ControlModifier);
         QVERIFY(wait_for_line("KeyboardInterrupt"));
-        QVERIFY(wait_for_prompts(3));
+        // The flood may have pushed the earlier prompts out of the scrollback.
+        const TerminalScreen *shown = screen();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shown->line_text(shown->screen_top() + shown->cursor_row()).startsWith(PROMPT),
+            TIMEOUT_MS);
         QVERIFY(enter("6*7"));
         QVERIFY(all_lines(screen()).contains("42"));
     }

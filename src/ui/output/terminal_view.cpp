@@ -203,6 +203,7 @@ void TerminalView::show_output(QByteArrayView bytes)
 {
     flush_output();
     _screen->feed(bytes);
+    _sync_scroll_bar();
     _schedule_refresh();
 }
 
@@ -421,6 +422,8 @@ void TerminalView::_feed_pending(int budget_ms)
         _screen->feed(QByteArrayView(_pending).sliced(_pending_at, length));
         _pending_at += length;
     } while (budget_ms < 0 || clock.elapsed() < budget_ms);
+    // The scroll bar knows every line at once, so that scrolling back never waits for a frame.
+    _sync_scroll_bar();
     _schedule_refresh();
     // The rest waits for the next turn of the event loop, after keys and painting; the process
     // meanwhile holds what it reads, and the program waits when that is full.

@@ -453,6 +453,17 @@ private slots:
                  QString("hello worl\nd, longer\nend"));
     }
 
+    void shrinking_keeps_the_cursor_on_the_screen()
+    {
+        TerminalScreen screen(20, 6);
+        screen.feed("a\r\nb\r\nc\r\nd\x1b[3L");
+        screen.resize(2, 19);
+        QVERIFY(screen.cursor_row() >= 0 && screen.cursor_row() < 2);
+        screen.feed("xyz");
+        QVERIFY(screen.cursor_row() >= 0 && screen.cursor_row() < 2);
+        QVERIFY(screen.line_text(screen.screen_top() + screen.cursor_row()).contains("xyz"));
+    }
+
     void reset_modes_keeps_the_text()
     {
         TerminalScreen screen(ROWS, COLUMNS);

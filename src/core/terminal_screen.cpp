@@ -466,6 +466,15 @@ void TerminalScreen::resize(int rows, int columns)
     vterm_state_get_cursorpos(vterm_obtain_state(_terminal), &cursor);
     _cursor_row = cursor.row;
     _cursor_column = cursor.col;
+    // A screen made shorter can leave libvterm's cursor above the top row, where the next
+    // character would be written outside the screen; it goes back onto it.
+    if (cursor.row < 0 || cursor.row >= rows || cursor.col < 0 || cursor.col >= columns) {
+        const int row = std::clamp(cursor.row, 0, rows - 1);
+        const int column = std::clamp(cursor.col, 0, columns - 1);
+        _write(QByteArray("\x1b[" + QByteArray::number(row + 1) + ";"
+                          + QByteArray::number(column + 1) + "H"));
+        vterm_screen_flush_damage(_screen);
+    }
 }
 
 void TerminalScreen::reset_modes()

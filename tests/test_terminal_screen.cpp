@@ -196,6 +196,10 @@ private slots:
             << Pieces {"abc\x1b[99999b"} << QString("abc" + QString(COLUMNS - 3, 'c'));
         QTest::newRow("split sequence") << Pieces {"x\x1b", "[", "2", "b", "y"} << QString("xxxy");
         QTest::newRow("wide character") << Pieces {"\xe4\xb8", "\xad\x1b[1b"} << QString("中中");
+        // The last whole character is repeated; the cut one becomes U+FFFD where libvterm sees
+        // its end.
+        QTest::newRow("repeat after a character cut short")
+            << Pieces {"a\xe4\x1b[b", "\xe4\x1b[2b"} << QString("a\uFFFDaaa");
         QTest::newRow("bytes inside the escape")
             << Pieces {"\x1b\xff\x00[b", "\x1b\x07[3b"} << QString();
         QTest::newRow("private mode is no repeat") << Pieces {"a\x1b[?2004b"} << QString("a");

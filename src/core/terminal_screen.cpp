@@ -324,17 +324,21 @@ void TerminalScreen::feed(QByteArrayView bytes)
     qsizetype character_start = 0;
     // Leaves out the sequence that began at sequence_start and ends before `end`.
     const auto skip_sequence = [&](qsizetype end) {
-        _write(bytes.sliced(passed, sequence_start - passed));
+        _write(bytes.sliced(passed, std::max<qsizetype>(0, sequence_start - passed)));
         passed = end;
     };
     for (qsizetype at = 0; at < bytes.size(); ++at) {
         const auto byte = quint8(bytes[at]);
         switch (_scan) {
         case Scan::Ground:
-            if (byte == quint8(ESCAPE)) {
-                _scan = Scan::Escape;
-                sequence_start = at;
-            } else if (byte >= 0x20 && byte != 0x7f) {
+            if (byte < 0x20 || byte == 0x7f) {
+                // A control ends a character cut short, as it does in libvterm.
+                _partial_character.clear();
+                if (byte == quint8(ESCAPE)) {
+                    _scan = Scan::Escape;
+                    sequence_start = at;
+                }
+            } else {
                 if (byte >= 0xc0)
                     character_start = at;
                 if (_track_character(byte)) {
@@ -404,7 +408,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
             _scan = Scan::Ground;
         }
     }
-    _write(bytes.sliced(passed, end - passed));
+    _write(bytes.sliced(passed, std::max<qsizetype>(0, end - passed)));
     vterm_screen_flush_damage(_screen);
 }
 

@@ -333,7 +333,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
         case Scan::Ground:
             if (byte < 0x20 || byte == 0x7f) {
                 // A control ends a character cut short, as it does in libvterm.
-                _partial_character.clear();
+                _partial_length = 0;
                 if (byte == quint8(ESCAPE)) {
                     _scan = Scan::Escape;
                     sequence_start = at;
@@ -394,7 +394,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
         }
     }
     qsizetype end = bytes.size();
-    if (_scan == Scan::Ground && !_partial_character.isEmpty()) {
+    if (_scan == Scan::Ground && _partial_length > 0) {
         // A character cut in two waits for its end, which decides whether it is shown.
         _held = bytes.sliced(character_start).toByteArray();
         end = character_start;
@@ -421,27 +421,32 @@ void TerminalScreen::_write(QByteArrayView bytes)
 bool TerminalScreen::_track_character(quint8 byte)
 {
     if (byte < 0x80) {
-        _last_character = QByteArray(1, char(byte));
-        _partial_character.clear();
+        _last_character[0] = char(byte);
+        _last_length = 1;
+        _partial_length = 0;
         return false;
     }
     if ((byte & 0xc0) == 0x80) {
-        if (_partial_character.isEmpty())
+        if (_partial_length == 0)
             return false;
-        _partial_character += char(byte);
+        _partial_character[_partial_length++] = char(byte);
         const auto lead = quint8(_partial_character[0]);
         const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-        if (_partial_character.size() < length)
+        if (_partial_length < length)
             return false;
         // A C1 control written as UTF-8 (U+0080 to U+009F) would move libvterm's cursor one
         // column back, even to before the first.
         const bool control = lead == 0xc2 && byte < 0xa0;
-        if (!control)
+        if (!control) {
             _last_character = _partial_character;
-        _partial_character.clear();
+            _last_length = _partial_length;
+        }
+        _partial_length = 0;
         return control;
     }
-    _partial_character = byte >= 0xc0 && byte < 0xf8 ? QByteArray(1, char(byte)) : QByteArray();
+    _partial_length = 0;
+    if (byte >= 0xc0 && byte < 0xf8)
+        _partial_character[_partial_length++] = char(byte);
     return false;
 }
 
@@ -449,9 +454,9 @@ void TerminalScreen::_repeat_character(int count)
 {
     // As a terminal does it: within the rest of the cursor's row.
     count = std::min(count, std::max(0, _columns - _cursor_column));
-    if (_last_character.isEmpty() || count == 0)
+    if (_last_length == 0 || count == 0)
         return;
-    _write(_last_character.repeated(count));
+    _write(QByteArrayView(_last_character.data(), _last_length).toByteArray().repeated(count));
 }
 
 void TerminalScreen::resize(int rows, int columns)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -181,8 +182,11 @@ private:
     int _csi_count = 0;
     int _csi_arguments = 0;
     QByteArray _held;
-    QByteArray _last_character;
-    QByteArray _partial_character;
+    // The last character shown and the one being read, as UTF-8.
+    std::array<char, 4> _last_character {};
+    int _last_length = 0;
+    std::array<char, 4> _partial_character {};
+    int _partial_length = 0;
     // While set, what libvterm writes is caught here instead of being sent.
     QByteArray *_captured = nullptr;
 };

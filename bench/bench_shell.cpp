@@ -35,6 +35,8 @@ const char ENDLESS_COMMAND[] = "for i in itertools.count(): print(i)\r\r";
 const char INTERRUPTED[] = "KeyboardInterrupt";
 const char PROMPT[] = ">>> ";
 constexpr int DEFAULT_ROUNDS = 3;
+constexpr int FLOOD_LINES = 200000;
+constexpr qsizetype MEMORY_PIECE = 4096;
 // How far above the prompt the marker's line may be (a traceback comes between).
 constexpr int MARKER_LINES_ABOVE = 8;
 constexpr int TIMEOUT_MS = 120000;
@@ -284,6 +286,24 @@ int main(int argc, char **argv)
         else
             std::printf(", %lld bytes\n", bytes);
     }
+
+    // The screen model's own speed: the same lines fed from memory, in the pieces a reader gets.
+    QByteArray lines;
+    for (int i = 0; i < FLOOD_LINES; ++i)
+        lines += QByteArray::number(i) + "\r\n";
+    std::vector<double> memory_times;
+    for (int round = 0; round < rounds; ++round) {
+        TerminalScreen screen(ROWS, COLUMNS);
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype at = 0; at < lines.size(); at += MEMORY_PIECE)
+            screen.feed(
+                QByteArrayView(lines).sliced(at, std::min(MEMORY_PIECE, lines.size() - at)));
+        memory_times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    const double memory_ms = median(memory_times);
+    std::printf("  %-26s %8.0f ms  (%.1f MB/s, %d x %d screen)\n", "screen model from memory",
+                memory_ms, double(lines.size()) / 1e3 / memory_ms, ROWS, COLUMNS);
 
     std::printf("endless flood, Ctrl+C after %d ms to the prompt:\n", ENDLESS_RUN_MS);
     for (Consumer consumer : {Consumer::PlainReader, Consumer::View}) {

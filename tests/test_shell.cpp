@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -467,6 +468,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(all_lines(shown).contains(note), TIMEOUT_MS);
         const QStringList lines = all_lines(shown);
         QCOMPARE(lines.at(lines.indexOf(note) - 1), QString("199999"));
+    }
+
+    void title_buttons_ask_for_the_layout()
+    {
+        ShellPanel panel;
+        QSignalSpy minimize(&panel, &ShellPanel::minimize_requested);
+        QSignalSpy maximize(&panel, &ShellPanel::maximize_requested);
+        QPushButton *minimize_button = nullptr;
+        QPushButton *maximize_button = nullptr;
+        for (QPushButton *button : panel.findChildren<QPushButton *>()) {
+            if (button->toolTip() == "Minimize shell")
+                minimize_button = button;
+            if (button->toolTip() == "Maximize or restore shell")
+                maximize_button = button;
+        }
+        QVERIFY(minimize_button && maximize_button);
+        QCOMPARE(minimize_button->text(), QString("▁"));
+        QCOMPARE(maximize_button->text(), QString("▢"));
+        QTest::mouseClick(minimize_button, Qt::LeftButton);
+        QCOMPARE(minimize.size(), 1);
+        QCOMPARE(maximize.size(), 0);
+        QTest::mouseClick(maximize_button, Qt::LeftButton);
+        QCOMPARE(maximize.size(), 1);
+        QVERIFY(!panel.has_started());
     }
 
     void start_failure_is_shown_in_red_data()

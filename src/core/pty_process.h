@@ -11,7 +11,7 @@ class QTimer;
 // A child process on a pseudo-terminal of its own: the child leads a new session and process
 // group whose controlling terminal is that pseudo-terminal, as a program started in a system
 // terminal would. Output is read without blocking as it comes and kept until `read_all`; at most
-// MAX_BUFFERED bytes are held, after which the child waits on the terminal until they are taken.
+// about a megabyte is held, after which the child waits on the terminal until it is taken.
 // Linux and macOS; elsewhere `start` fails and `is_available` is false.
 class PtyProcess : public QObject
 {
@@ -25,8 +25,9 @@ public:
 
     // Starts `program` (a path, or a name looked up on the search path) with `arguments` in
     // `working_folder`, on a terminal of `rows` by `columns`. `environment` holds extra
-    // "NAME=value" entries over the program's own environment; TERM is set unless it names
-    // TERM itself. False when the child could not be started; `error_string` then says why.
+    // "NAME=value" entries over the program's own environment, where TERM=xterm-256color and
+    // COLORTERM=truecolor describe the terminal unless it names them. False when the child could
+    // not be started; `error_string` then says why.
     bool start(const QString &program, const QStringList &arguments, const QString &working_folder,
                int rows, int columns, const QStringList &environment = {});
     bool is_running() const;

@@ -78,6 +78,18 @@ private slots:
         QCOMPARE(run.output, QByteArray("True True True True True xterm-256color 80 24\r\n"));
     }
 
+    void environment_entries_come_over_the_programs_own()
+    {
+        Run run;
+        QVERIFY(run.process.start(PythonRunner::find_interpreter(QString()),
+                                  {"-c",
+                                   "import os; print(os.environ['TERM'], "
+                                   "os.environ['COLORTERM'], os.environ['SHELL_PROBE'])"},
+                                  QString(), ROWS, COLUMNS, {"TERM=vt100", "SHELL_PROBE=yes"}));
+        QVERIFY(run.wait_for_end());
+        QCOMPARE(run.output, QByteArray("vt100 truecolor yes\r\n"));
+    }
+
     void ends_are_reported_data()
     {
         QTest::addColumn<QString>("program");

@@ -165,6 +165,15 @@ private slots:
         QTest::newRow("too many arguments") << QByteArray(
             "a\x1b[" + QByteArray(40, ';') + "mb\x1b[38:2" + QByteArray(30, ':') + "\x1b[Hc")
                                             << QString("cb");
+        QTest::newRow("overlong escape") << QByteArray("a\xc0\x9b"
+                                                       "b")
+                                         << QString("a\uFFFD\uFFFDb");
+        QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80"
+                                                 "b")
+                                   << QString("a\uFFFD\uFFFD\uFFFDb");
+        QTest::newRow("C1 control after a broken byte") << QByteArray("ab\xc2\xff\x87"
+                                                                      "c")
+                                                        << QString("ab\uFFFD\uFFFD\uFFFDc");
         QTest::newRow("C1 control as UTF-8") << QByteArray("abc\xc2\x9b"
                                                            "d\xc2\x85")
                                              << QString("abcd");
@@ -196,10 +205,9 @@ private slots:
             << Pieces {"abc\x1b[99999b"} << QString("abc" + QString(COLUMNS - 3, 'c'));
         QTest::newRow("split sequence") << Pieces {"x\x1b", "[", "2", "b", "y"} << QString("xxxy");
         QTest::newRow("wide character") << Pieces {"\xe4\xb8", "\xad\x1b[1b"} << QString("中中");
-        // The last whole character is repeated; the cut one becomes U+FFFD where libvterm sees
-        // its end.
+        // The cut character shows as U+FFFD, which the repeat repeats.
         QTest::newRow("repeat after a character cut short")
-            << Pieces {"a\xe4\x1b[b", "\xe4\x1b[2b"} << QString("a\uFFFDaaa");
+            << Pieces {"a\xe4\x1b[b", "\xe4\x1b[2b"} << QString("a" + QString(5, QChar(0xfffd)));
         QTest::newRow("bytes inside the escape")
             << Pieces {"\x1b\xff\x00[b", "\x1b\x07[3b"} << QString();
         QTest::newRow("private mode is no repeat") << Pieces {"a\x1b[?2004b"} << QString("a");
@@ -229,6 +237,10 @@ private slots:
         QCOMPARE(screen.line_text(0), QString("abcdef"));
         QCOMPARE(screen.line_text(1), QString("g"));
         QCOMPARE(screen.cursor_column(), 1);
+        // libvterm would read the broken bytes as a C1 control and move its cursor off.
+        TerminalScreen narrow(4, 2);
+        narrow.feed("a\xc2\xff\x87");
+        QVERIFY(narrow.cursor_column() >= 0 && narrow.cursor_column() < 2);
         // A character cut between two pieces still arrives whole.
         screen.feed("\xe2\x82");
         screen.feed("\xac");

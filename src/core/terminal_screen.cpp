@@ -304,24 +304,22 @@ TerminalScreen::~TerminalScreen()
     vterm_free(_terminal);
 }
 
-void TerminalScreen::feed(QByteArrayView bytes)
+void TerminalScreen::feed(QByteArrayView input)
 {
-    if (bytes.isEmpty())
+    if (input.isEmpty())
         return;
-    QByteArray joined;
-    if (!_held.isEmpty()) {
-        joined = _held;
-        joined.append(bytes);
-        _held.clear();
-        bytes = joined;
-    }
-    // libvterm loops for ever on a repeat (CSI Ps b) that comes before any character, and writes
-    // past its array of arguments for a sequence with more than it holds: the screen carries
-    // repeats out itself and drops sequences with too many arguments, holding back an unfinished
-    // sequence at the end of the bytes, so that libvterm sees neither.
+    QByteArray clean = _held;
+    _held.clear();
+    clean.reserve(clean.size() + input.size());
+    _clean_utf8(input, clean);
+    const QByteArrayView bytes(clean);
+    // libvterm decodes broken UTF-8 into controls that move its cursor off the screen, loops for
+    // ever on a repeat (CSI Ps b) that comes before any character, and writes past its array of
+    // arguments for a sequence with more than it holds. So it is given well-formed UTF-8 only,
+    // the screen carries repeats out itself and drops sequences with too many arguments, and an
+    // unfinished sequence at the end of the bytes is held back until its end is known.
     qsizetype passed = 0;
     qsizetype sequence_start = 0;
-    qsizetype character_start = 0;
     // Leaves out the sequence that began at sequence_start and ends before `end`.
     const auto skip_sequence = [&](qsizetype end) {
         _write(bytes.sliced(passed, std::max<qsizetype>(0, sequence_start - passed)));
@@ -339,12 +337,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
                     sequence_start = at;
                 }
             } else {
-                if (byte >= 0xc0)
-                    character_start = at;
-                if (_track_character(byte)) {
-                    sequence_start = character_start;
-                    skip_sequence(at + 1);
-                }
+                _track_character(byte);
             }
             break;
         case Scan::Escape:
@@ -394,11 +387,7 @@ void TerminalScreen::feed(QByteArrayView bytes)
         }
     }
     qsizetype end = bytes.size();
-    if (_scan == Scan::Ground && _partial_length > 0) {
-        // A character cut in two waits for its end, which decides whether it is shown.
-        _held = bytes.sliced(character_start).toByteArray();
-        end = character_start;
-    } else if (_scan != Scan::Ground) {
+    if (_scan != Scan::Ground) {
         if (end - sequence_start <= MAX_HELD_SEQUENCE) {
             _held = bytes.sliced(sequence_start).toByteArray();
             end = sequence_start;
@@ -418,36 +407,71 @@ void TerminalScreen::_write(QByteArrayView bytes)
         vterm_input_write(_terminal, bytes.data(), size_t(bytes.size()));
 }
 
-bool TerminalScreen::_track_character(quint8 byte)
+void TerminalScreen::_clean_utf8(QByteArrayView bytes, QByteArray &clean)
 {
-    if (byte < 0x80) {
-        _last_character[0] = char(byte);
-        _last_length = 1;
-        _partial_length = 0;
-        return false;
-    }
-    if ((byte & 0xc0) == 0x80) {
-        if (_partial_length == 0)
-            return false;
-        _partial_character[_partial_length++] = char(byte);
-        const auto lead = quint8(_partial_character[0]);
-        const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-        if (_partial_length < length)
-            return false;
-        // A C1 control written as UTF-8 (U+0080 to U+009F) would move libvterm's cursor one
-        // column back, even to before the first.
-        const bool control = lead == 0xc2 && byte < 0xa0;
-        if (!control) {
-            _last_character = _partial_character;
-            _last_length = _partial_length;
+    static const char REPLACEMENT[] = "\xef\xbf\xbd";
+    for (const char raw : bytes) {
+        const auto byte = quint8(raw);
+        if (_utf8_needed > 0) {
+            if (byte >= _utf8_low && byte <= _utf8_high) {
+                _utf8_sequence[_utf8_length++] = raw;
+                _utf8_low = 0x80;
+                _utf8_high = 0xbf;
+                if (--_utf8_needed == 0) {
+                    // A C1 control written as UTF-8 (U+0080 to U+009F) would move libvterm's
+                    // cursor one column back, even to before the first; it is left out.
+                    const bool control = quint8(_utf8_sequence[0]) == 0xc2 && byte < 0xa0;
+                    if (!control)
+                        clean.append(_utf8_sequence.data(), _utf8_length);
+                }
+                continue;
+            }
+            // A character cut short shows as one replacement; the byte starts afresh.
+            clean.append(REPLACEMENT);
+            _utf8_needed = 0;
         }
-        _partial_length = 0;
-        return control;
+        int needed = 0;
+        quint8 low = 0x80;
+        quint8 high = 0xbf;
+        if (byte < 0x80) {
+            clean.append(raw);
+            continue;
+        } else if (byte >= 0xc2 && byte <= 0xdf) {
+            needed = 1;
+        } else if (byte >= 0xe0 && byte <= 0xef) {
+            needed = 2;
+            low = byte == 0xe0 ? 0xa0 : 0x80;
+            high = byte == 0xed ? 0x9f : 0xbf;
+        } else if (byte >= 0xf0 && byte <= 0xf4) {
+            needed = 3;
+            low = byte == 0xf0 ? 0x90 : 0x80;
+            high = byte == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            clean.append(REPLACEMENT);
+            continue;
+        }
+        _utf8_sequence[0] = raw;
+        _utf8_length = 1;
+        _utf8_needed = needed;
+        _utf8_low = low;
+        _utf8_high = high;
     }
-    _partial_length = 0;
-    if (byte >= 0xc0 && byte < 0xf8)
-        _partial_character[_partial_length++] = char(byte);
-    return false;
+}
+
+void TerminalScreen::_track_character(quint8 byte)
+{
+    // The bytes are well-formed UTF-8 by now.
+    if (byte < 0x80 || byte >= 0xc0)
+        _partial_length = 0;
+    if (_partial_length < int(_partial_character.size()))
+        _partial_character[size_t(_partial_length++)] = char(byte);
+    const auto lead = quint8(_partial_character[0]);
+    const int length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+    if (_partial_length == length) {
+        _last_character = _partial_character;
+        _last_length = _partial_length;
+        _partial_length = 0;
+    }
 }
 
 void TerminalScreen::_repeat_character(int count)

@@ -156,8 +156,10 @@ private:
     friend struct Callbacks;
 
     void _write(QByteArrayView bytes);
-    // True when the byte completes a character that is not to be shown.
-    bool _track_character(quint8 byte);
+    // Appends `bytes` to `clean` as well-formed UTF-8: what is not becomes U+FFFD, and a
+    // character not yet complete waits for the next bytes.
+    void _clean_utf8(QByteArrayView bytes, QByteArray &clean);
+    void _track_character(quint8 byte);
     void _repeat_character(int count);
     void _mark_rows(int from, int to);
     void _send(const QByteArray &bytes);
@@ -187,6 +189,12 @@ private:
     int _last_length = 0;
     std::array<char, 4> _partial_character {};
     int _partial_length = 0;
+    // The UTF-8 character being read from the program, and what its next byte may be.
+    std::array<char, 4> _utf8_sequence {};
+    int _utf8_length = 0;
+    int _utf8_needed = 0;
+    quint8 _utf8_low = 0x80;
+    quint8 _utf8_high = 0xbf;
     // While set, what libvterm writes is caught here instead of being sent.
     QByteArray *_captured = nullptr;
 };

@@ -139,6 +139,7 @@ public:
     }
 
     bool started() const { return _started; }
+    QString error() const { return _process.error_string(); }
     int paints() const { return _paints.paints; }
     qint64 bytes() const { return _bytes; }
 
@@ -263,8 +264,12 @@ int main(int argc, char **argv)
         qint64 bytes = 0;
         for (int round = 0; round < rounds; ++round) {
             Session session(consumer, interpreter, folder.path());
-            if (!session.started() || session.send_and_wait("", "") < 0) {
-                std::printf("the interpreter did not start\n");
+            if (!session.started()) {
+                std::printf("the interpreter did not start: %s\n", qPrintable(session.error()));
+                return 1;
+            }
+            if (session.send_and_wait("", "") < 0) {
+                std::printf("no prompt from the interpreter within %d ms\n", TIMEOUT_MS);
                 return 1;
             }
             StallMeter stall;

@@ -177,6 +177,9 @@ private slots:
         QTest::newRow("C1 control as UTF-8") << QByteArray("abc\xc2\x9b"
                                                            "d\xc2\x85")
                                              << QString("abcd");
+        QTest::newRow("too many arguments after an unfinished sequence")
+            << QByteArray("\x1b[\x1b[" + QByteArray(17, ':') + "[" + QByteArray(19, ':') + "x")
+            << QString(19, ':') + "x";
         QTest::newRow("bell and NUL") << QByteArray("a\x07\0"
                                                     "b",
                                                     4)

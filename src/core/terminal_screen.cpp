@@ -22,6 +22,7 @@ const char RESET_MODES[] = "\x1b[!p\x1b[0m\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h"
                            "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l";
 const char NEW_LINE[] = "\r\n";
 constexpr quint8 CANCEL = 0x18;
+constexpr char CANCEL_BYTE = char(CANCEL);
 constexpr quint8 SUBSTITUTE = 0x1a;
 constexpr quint8 REPEAT = 'b';
 constexpr int REPEAT_LIMIT = 100000;
@@ -320,9 +321,12 @@ void TerminalScreen::feed(QByteArrayView input)
     // unfinished sequence at the end of the bytes is held back until its end is known.
     qsizetype passed = 0;
     qsizetype sequence_start = 0;
-    // Leaves out the sequence that began at sequence_start and ends before `end`.
+    // Leaves out the sequence that began at sequence_start and ends before `end`. A cancel goes
+    // in its place: libvterm may still be inside an earlier sequence that the left-out Escape
+    // would have ended.
     const auto skip_sequence = [&](qsizetype end) {
         _write(bytes.sliced(passed, std::max<qsizetype>(0, sequence_start - passed)));
+        _write(QByteArrayView(&CANCEL_BYTE, 1));
         passed = end;
     };
     for (qsizetype at = 0; at < bytes.size(); ++at) {

@@ -472,6 +472,20 @@ private slots:
                  QString("hello worl\nd, longer\nend"));
     }
 
+    void lines_taken_back_narrower_lose_a_cut_wide_character()
+    {
+        TerminalScreen screen(50, 6);
+        screen.feed("a\xf0\x9f\x98\x80"
+                    "b\r\n\r\n\r\n");
+        screen.resize(2, 6);
+        QCOMPARE(screen.scrollback_size(), 2);
+        screen.resize(50, 2);
+        QCOMPARE(screen.scrollback_size(), 0);
+        QCOMPARE(screen.line_text(0), QString("a"));
+        screen.feed("\x1b[1;1Hxy");
+        QCOMPARE(screen.line_text(0), QString("xy"));
+    }
+
     void shrinking_keeps_the_cursor_on_the_screen()
     {
         TerminalScreen screen(20, 6);

@@ -249,9 +249,16 @@ struct TerminalScreen::Callbacks
         default_foreground.type |= VTERM_COLOR_DEFAULT_FG;
         default_background.type |= VTERM_COLOR_DEFAULT_BG;
         const Line &line = self->_scrollback.back();
+        bool after_wide = false;
         for (int column = 0; column < columns; ++column) {
-            const TerminalCell cell
+            TerminalCell cell
                 = size_t(column) < line.size() ? line[size_t(column)] : TerminalCell();
+            // A screen grown taller may be narrower than the line: libvterm writes through a
+            // null pointer for a wide character cut at its right edge, so it goes blank, and so
+            // does a right half whose character did not come.
+            if ((cell.width == 2 && column == columns - 1) || (cell.width == 0 && !after_wide))
+                cell = TerminalCell();
+            after_wide = cell.width == 2;
             VTermScreenCell &target = cells[column];
             target = VTermScreenCell();
             if (cell.width == 0) {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 DEBIAN_PACKAGES=(
     g++ make cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev libvterm-dev
     python3 git bash fonts-dejavu-core fonts-symbola
     python3-pyflakes
     # The Debian package and its checks (make package, make package-test).
@@ -48,11 +48,11 @@ missing=$(missing_commands)
 if [[ -n "$missing" ]]; then
     cat >&2 <<MSG
 Duvo needs a C++20 compiler, CMake (3.21 or newer), Ninja, the Qt 6 development files
-(Core, Gui, Widgets, Test), Python 3, git and bash. Missing here: $missing
+(Core, Gui, Widgets, Test), libvterm, Python 3, git and bash. Missing here: $missing
 Install them with your system's package manager, for example:
-  Fedora:  sudo dnf install gcc-c++ cmake ninja-build qt6-qtbase-devel python3 git
-  Arch:    sudo pacman -S base-devel cmake ninja qt6-base python git
-  macOS:   brew install cmake ninja qt python git
+  Fedora:  sudo dnf install gcc-c++ cmake ninja-build qt6-qtbase-devel libvterm-devel python3 git
+  Arch:    sudo pacman -S base-devel cmake ninja qt6-base libvterm python git
+  macOS:   brew install cmake ninja qt libvterm pkg-config python git
 MSG
     exit 1
 fi

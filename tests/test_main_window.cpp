@@ -8,6 +8,7 @@
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/find_bar.h"
+#include "ui/output/shell_panel.h"
 #include "ui/window/main_window.h"
 
 #include <QAction>
@@ -140,11 +141,13 @@ private slots:
         QVERIFY(window.current_editor());
         QCOMPARE(window.current_editor()->parentWidget(), page->itemAt(4)->widget());
 
-        QCOMPARE(window.bottom_tabs()->count(), 2);
+        QCOMPARE(window.bottom_tabs()->count(), 3);
         QCOMPARE(window.bottom_tabs()->tabText(0), QString("Output"));
         QCOMPARE(window.bottom_tabs()->widget(0), window.output_container());
         QCOMPARE(window.bottom_tabs()->tabText(1), QString("Terminal"));
         QCOMPARE(window.bottom_tabs()->widget(1), window.terminal());
+        QCOMPARE(window.bottom_tabs()->tabText(2), QString("Shell"));
+        QCOMPARE(window.bottom_tabs()->widget(2), static_cast<QWidget *>(window.shell()));
         QLayout *output = window.output_container()->layout();
         QCOMPARE(output->count(), 2);
         QCOMPARE(output->itemAt(1)->widget(), window.output_view());

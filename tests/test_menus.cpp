@@ -77,6 +77,8 @@ const QList<Entry> MENU_TABLE = {
     {"&Edit", "Previous Issue", {"Shift+F8"}},
     {"&Run", "Run File", {"Ctrl+R"}, false, true, "F5"},
     {"&Run", "Stop Running", {"Ctrl+."}, false, false, "Shift+F5"},
+    {"&Run", "Run File in Shell", {"Ctrl+F5"}},
+    {"&Run", "Restart Shell", {"Ctrl+Shift+F5"}},
     {"&Run", nullptr, NONE},
     {"&Run", "Debug File", {"F6"}},
     // Nothing is paused in a new window.
@@ -89,6 +91,7 @@ const QList<Entry> MENU_TABLE = {
     {"&View", "Show Explorer", NONE},
     {"&View", "Show Output", NONE},
     {"&View", "Show Terminal", {"Ctrl+T"}},
+    {"&View", "Show Shell", NONE},
     {"&View", "Show Commands List", NONE, true},
     {"&View", "Restore Layout", {"Ctrl+0"}},
     {"&View", nullptr, NONE},

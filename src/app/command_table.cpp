@@ -52,6 +52,8 @@ QList<Command> build_table()
         // F5 as in most environments; the menu shows Ctrl+R.
         {RunFile, RUN_MENU, "Run File", keys({"Ctrl+R", "F5"})},
         {StopRunning, RUN_MENU, "Stop Running", keys({"Ctrl+.", "Shift+F5"})},
+        {RunFileInShell, RUN_MENU, "Run File in Shell", keys({"Ctrl+F5"})},
+        {RestartShell, RUN_MENU, "Restart Shell", keys({"Ctrl+Shift+F5"})},
         // F6 starts a debug run and continues a paused one; only one of the two is ever enabled.
         {DebugFile, RUN_MENU, "Debug File", keys({"F6"}), true},
         {Continue, RUN_MENU, "Continue", keys({"F6"})},
@@ -62,6 +64,7 @@ QList<Command> build_table()
         {ShowExplorer, VIEW_MENU, "Show Explorer", none},
         {ShowOutput, VIEW_MENU, "Show Output", none},
         {ShowTerminal, VIEW_MENU, "Show Terminal", keys({"Ctrl+T"})},
+        {ShowShell, VIEW_MENU, "Show Shell", none},
         {ShowCommandsList, VIEW_MENU, "Show Commands List", none, false, true},
         {RestoreLayout, VIEW_MENU, "Restore Layout", keys({"Ctrl+0"})},
         // Ctrl+0 is Restore Layout, so the reset takes Shift as well.

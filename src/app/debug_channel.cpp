@@ -14,6 +14,17 @@
 
 namespace {
 
+// EAGAIN and EWOULDBLOCK are the same number on Linux and may differ elsewhere.
+bool would_block(int error)
+{
+#if EAGAIN == EWOULDBLOCK
+    return error == EAGAIN;
+#else
+    return error == EAGAIN || error == EWOULDBLOCK;
+#endif
+}
+
+
 constexpr qsizetype READ_CHUNK = 65536;
 
 #ifndef Q_OS_UNIX
@@ -131,7 +142,7 @@ void DebugChannel::_write_pending()
         }
         if (written < 0 && errno == EINTR)
             continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (written < 0 && would_block(errno)) {
             _write_notifier->setEnabled(true);
             return;
         }
@@ -156,7 +167,7 @@ void DebugChannel::read_available()
         }
         if (count < 0 && errno == EINTR)
             continue;
-        ended = count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        ended = count == 0 || !would_block(errno);
         break;
     }
     qsizetype start = 0;

@@ -7,6 +7,7 @@ namespace {
 const QString EXPLORER_NAME = QStringLiteral("explorer");
 const QString OUTPUT_NAME = QStringLiteral("output");
 const QString TERMINAL_NAME = QStringLiteral("terminal");
+const QString SHELL_NAME = QStringLiteral("shell");
 
 const int EXPLORER_WIDTH = 220;
 // The band's share below the editor and beside it; the small shares only decide how much room a
@@ -34,13 +35,15 @@ QString pane_name(Pane pane)
         return OUTPUT_NAME;
     case Pane::Terminal:
         return TERMINAL_NAME;
+    case Pane::Shell:
+        return SHELL_NAME;
     }
     return QString();
 }
 
 std::optional<Pane> pane_from_name(const QString &name)
 {
-    for (Pane pane : {Pane::Explorer, Pane::Output, Pane::Terminal}) {
+    for (Pane pane : {Pane::Explorer, Pane::Output, Pane::Terminal, Pane::Shell}) {
         if (pane_name(pane) == name)
             return pane;
     }

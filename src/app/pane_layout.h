@@ -7,9 +7,9 @@
 #include <optional>
 
 // The three panes the layout operations name.
-enum class Pane { Explorer, Output, Terminal };
+enum class Pane { Explorer, Output, Terminal, Shell };
 
-// "explorer", "output", "terminal": the names the layout operations and their callers use.
+// "explorer", "output", "terminal", "shell": the names the layout operations and their callers use.
 QString pane_name(Pane pane);
 std::optional<Pane> pane_from_name(const QString &name);
 

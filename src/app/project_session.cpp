@@ -291,7 +291,7 @@ void ProjectSession::remember()
 {
     if (!_folder || _restoring)
         return;
-    RememberedProject remembered {*_folder, {}, std::nullopt};
+    RememberedProject remembered {*_folder, {}, std::nullopt, {}};
     if (_open_files) {
         OpenFiles open = _open_files();
         remembered.files = std::move(open.files);

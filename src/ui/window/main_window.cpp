@@ -10,6 +10,7 @@
 #include "ui/explorer/explorer.h"
 #include "ui/glyph_button.h"
 #include "ui/output/inline_output.h"
+#include "ui/output/shell_panel.h"
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/find_bar.h"
@@ -199,6 +200,9 @@ void MainWindow::_build_widgets()
         _terminal->set_working_directory(*project_folder());
     connect(_terminal, &TerminalPanel::minimize_requested, this,
             &MainWindow::minimize_bottom_panel);
+    _shell = new ShellPanel;
+    connect(_shell, &ShellPanel::minimize_requested, this, &MainWindow::minimize_bottom_panel);
+    connect(_shell, &ShellPanel::maximize_requested, this, [this] { maximize_pane(PANE_SHELL); });
     connect(_terminal, &TerminalPanel::maximize_requested, this,
             [this] { maximize_pane(PANE_TERMINAL); });
 
@@ -243,6 +247,12 @@ void MainWindow::_build_layout()
     _bottom_tabs = new QTabWidget;
     _bottom_tabs->addTab(_output_container, "Output");
     _bottom_tabs->addTab(_terminal, "Terminal");
+    _bottom_tabs->addTab(_shell, "Shell");
+    // The interpreter starts the first time its tab is shown.
+    connect(_bottom_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (_bottom_tabs->currentWidget() == _shell)
+            _start_shell_if_new();
+    });
     _bottom_tabs->setCurrentWidget(_output_container);
 
     _editor_and_output = new QSplitter(Qt::Vertical);

@@ -22,6 +22,7 @@ class FindBar;
 class InlineInputOutput;
 class ProjectSession;
 class RunSession;
+class ShellPanel;
 class TerminalPanel;
 class QAction;
 class QDockWidget;
@@ -48,6 +49,7 @@ QString keyboard_shortcuts_text();
 inline const QString PANE_EXPLORER = QStringLiteral("explorer");
 inline const QString PANE_OUTPUT = QStringLiteral("output");
 inline const QString PANE_TERMINAL = QStringLiteral("terminal");
+inline const QString PANE_SHELL = QStringLiteral("shell");
 
 // The one top-level window: it builds the panes, wires their signals and runs the workflows that
 // span them (open, save, close, run). The open documents live in DocumentTabs, each a
@@ -97,6 +99,10 @@ public:
     // --- Run (main_window_run.cpp) ---
     void run_file();
     void stop_running();
+    // Saves and checks the file as Run File does, then runs it with -i in a fresh Shell session,
+    // so what the program leaves behind stays to inspect.
+    void run_file_in_shell();
+    void restart_shell();
     // Run File under the debugger; while the program is paused it continues instead.
     void debug_file();
 
@@ -157,6 +163,7 @@ public:
     FileExplorer *explorer() const { return _explorer; }
     InlineInputOutput *output_view() const { return _output_view; }
     TerminalPanel *terminal() const { return _terminal; }
+    ShellPanel *shell() const { return _shell; }
     RunSession *run_session() const { return _run; }
     QTabWidget *bottom_tabs() const { return _bottom_tabs; }
     QWidget *output_container() const { return _output_container; }
@@ -200,7 +207,11 @@ private:
     void _set_running_controls(bool running);
     void _mark_failing_line(bool running);
     // Saves and checks the current file as Run File does; false when nothing is to run.
-    bool _prepare_run(QString *path, QString *working_folder, QStringList *messages);
+    bool _prepare_run(QString *path, QString *working_folder, QStringList *messages,
+                      bool one_program_at_a_time = true);
+    // The band's page for a pane of the band (Output, Terminal, Shell).
+    QWidget *_band_page(Pane pane) const;
+    void _start_shell_if_new();
 
     void _build_debugger();
     void _watch_breakpoints(DocumentSession *session);
@@ -237,6 +248,7 @@ private:
     FileExplorer *_explorer = nullptr;
     InlineInputOutput *_output_view = nullptr;
     TerminalPanel *_terminal = nullptr;
+    ShellPanel *_shell = nullptr;
     RunSession *_run = nullptr;
     ProjectSession *_project = nullptr;
 

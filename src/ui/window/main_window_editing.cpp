@@ -4,6 +4,8 @@
 #include "app/document_session.h"
 #include "ui/editor/editor.h"
 #include "ui/output/inline_output.h"
+#include "ui/output/shell_panel.h"
+#include "ui/output/terminal_view.h"
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/find_bar.h"
@@ -204,6 +206,10 @@ void MainWindow::_apply_zoom()
         _apply_font(_tabs->editor(i));
     for (QWidget *pane : _zoomed_panes())
         _apply_font(pane);
+    // The Shell's terminal paints with a fixed-pitch font of its own.
+    QFont shell_font = _shell->view()->terminal_font();
+    shell_font.setPointSize(_font_size);
+    _shell->set_terminal_font(shell_font);
 }
 
 void MainWindow::_set_font_size(int size)

@@ -1,6 +1,7 @@
 #include "ui/window/main_window.h"
 
 #include "ui/explorer/explorer.h"
+#include "ui/output/shell_panel.h"
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/window_settings.h"
@@ -111,12 +112,25 @@ void MainWindow::maximize_pane(const QString &name)
     // The stack stays in the splitter with its page hidden, so the band can take all the room.
     _tabs->hide();
     _bottom_tabs->show();
-    _bottom_tabs->setCurrentWidget(pane == Pane::Output ? _output_container
-                                                        : static_cast<QWidget *>(_terminal));
+    _bottom_tabs->setCurrentWidget(_band_page(*pane));
     _editor_and_output->setSizes(sizes.editor_and_band);
     _main_splitter->setSizes(sizes.main);
     if (pane == Pane::Terminal)
         _terminal->focus_input();
+    else if (pane == Pane::Shell)
+        _shell->focus_input();
+}
+
+QWidget *MainWindow::_band_page(Pane pane) const
+{
+    switch (pane) {
+    case Pane::Terminal:
+        return _terminal;
+    case Pane::Shell:
+        return _shell;
+    default:
+        return _output_container;
+    }
 }
 
 void MainWindow::show_explorer()
@@ -132,11 +146,12 @@ void MainWindow::show_bottom_panel(const QString &name)
     restore_layout();
     _layout.bottom_minimized = false;
     _bottom_tabs->show();
-    const bool terminal = name == PANE_TERMINAL;
-    _bottom_tabs->setCurrentWidget(terminal ? static_cast<QWidget *>(_terminal)
-                                            : _output_container);
-    if (terminal)
+    const Pane pane = pane_from_name(name).value_or(Pane::Output);
+    _bottom_tabs->setCurrentWidget(_band_page(pane));
+    if (pane == Pane::Terminal)
         _terminal->focus_input();
+    else if (pane == Pane::Shell)
+        _shell->focus_input();
 }
 
 void MainWindow::toggle_output_orientation()

@@ -72,6 +72,9 @@ void MainWindow::_build_menus()
         {FocusTerminal, [this] { show_bottom_panel(PANE_TERMINAL); }},
         {GitPush, [this] { git_push(); }},
         {UpdateDuvo, [this] { update_duvo(); }},
+        {RunFileInShell, [this] { run_file_in_shell(); }},
+        {RestartShell, [this] { restart_shell(); }},
+        {ShowShell, [this] { show_bottom_panel(PANE_SHELL); }},
         {KeyboardShortcuts, [this] { show_keyboard_shortcuts(); }},
         {About, [this] { show_about(); }},
     };

@@ -8,9 +8,11 @@
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
+#include "ui/output/shell_panel.h"
 #include "ui/window/document_tabs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -48,10 +50,11 @@ void MainWindow::debug_file()
     _run->debug(path, working_folder, messages);
 }
 
-bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringList *messages)
+bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringList *messages,
+                              bool one_program_at_a_time)
 {
-    // Either kind of run: one program at a time.
-    if (_run->is_running()) {
+    // Either kind of run in the Output view: one program at a time.
+    if (one_program_at_a_time && _run->is_running()) {
         Dialogs::instance().information(this, APP_NAME, ALREADY_RUNNING, QMessageBox::Ok);
         return false;
     }
@@ -70,6 +73,41 @@ bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringLis
     *messages = session->check_result().messages;
     _explorer->set_error_count(*path, int(messages->size()));
     return true;
+}
+
+void MainWindow::run_file_in_shell()
+{
+    QString path;
+    QString working_folder;
+    QStringList messages;
+    if (!_prepare_run(&path, &working_folder, &messages, false))
+        return;
+    // A file with issues gets the code issues report in the Output view, as with Run File.
+    if (!messages.isEmpty() && !_run->is_running()) {
+        show_bottom_panel(PANE_OUTPUT);
+        _run->run(path, working_folder, messages);
+        return;
+    }
+    if (!messages.isEmpty())
+        return;
+    _shell->run_file(path, working_folder);
+    show_bottom_panel(PANE_SHELL);
+}
+
+void MainWindow::restart_shell()
+{
+    if (_shell->has_started())
+        _shell->restart();
+    else
+        _start_shell_if_new();
+    show_bottom_panel(PANE_SHELL);
+}
+
+void MainWindow::_start_shell_if_new()
+{
+    if (_shell->has_started())
+        return;
+    _shell->start_session(project_folder().value_or(QDir::homePath()));
 }
 
 void MainWindow::stop_running()

@@ -33,8 +33,6 @@ QString read_utf8(const char *path)
     return QString::fromUtf8(file.readAll());
 }
 
-} // namespace
-
 // Types `entered` into the current tab: keys for the first line, the rest the way a paste or an
 // input method delivers it. False when the tab then holds other text than `expected`.
 bool enter_text(MainWindow &window, const QString &expected, const QString &entered)
@@ -47,6 +45,8 @@ bool enter_text(MainWindow &window, const QString &expected, const QString &ente
     window.current_editor()->insertPlainText(entered.mid(typed.size()));
     return window.current_editor()->exact_text() == expected;
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -117,7 +117,9 @@ public:
         // A test that failed half-way must not leave its program waiting.
         if (window.run_session()->is_running()) {
             window.run_session()->stop();
-            QTest::qWaitFor([this] { return !window.run_session()->is_running(); }, TIMEOUT_MS);
+            // A destructor cannot fail a test; a program still running is the runner's to end.
+            (void)QTest::qWaitFor([this] { return !window.run_session()->is_running(); },
+                                  TIMEOUT_MS);
         }
     }
 

@@ -26,7 +26,7 @@ struct Fixture
 
     Fixture()
     {
-        session.set_open_files([this] { return OpenFiles {{tab()}, tab()}; });
+        session.set_open_files([this] { return OpenFiles {{tab()}, tab(), {}}; });
         QObject::connect(&session, &ProjectSession::project_changed,
                          [this](const std::optional<QString> &folder) {
                              events.append("changed " + folder.value_or("-"));

@@ -12,8 +12,8 @@ constexpr int BADGE_RIGHT_MARGIN = 6;
 
 } // namespace
 
-ErrorCountDelegate::ErrorCountDelegate(FileExplorer *explorer, QObject *parent)
-    : QStyledItemDelegate(parent), explorer(explorer)
+ErrorCountDelegate::ErrorCountDelegate(FileExplorer *owner, QObject *parent)
+    : QStyledItemDelegate(parent), explorer(owner)
 { }
 
 QRect ErrorCountDelegate::badge_rect(const QRect &row_rect)

@@ -430,9 +430,9 @@ void InlineInputOutput::insertFromMimeData(const QMimeData *source)
 QMimeData *InlineInputOutput::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    auto *data = new QMimeData;
-    data->setText(_text_between(cursor.selectionStart(), cursor.selectionEnd()));
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(_text_between(cursor.selectionStart(), cursor.selectionEnd()));
+    return mime;
 }
 
 void InlineInputOutput::inputMethodEvent(QInputMethodEvent *event)

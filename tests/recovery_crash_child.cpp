@@ -52,8 +52,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 3 || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: recovery_crash_child EXPECTED_TEXT_FILE ENTERED_TEXT_FILE "
-                             "[EXPECTED_TEXT_FILE ENTERED_TEXT_FILE]...\n");
+        std::fprintf(stderr,
+                     "usage: recovery_crash_child EXPECTED_TEXT_FILE ENTERED_TEXT_FILE "
+                     "[EXPECTED_TEXT_FILE ENTERED_TEXT_FILE]...\n");
         return 2;
     }
 

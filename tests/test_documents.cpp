@@ -1,14 +1,14 @@
-#include "core/file_manager.h"
-#include "support/window_probe.h"
 #include "app/document_session.h"
 #include "app/recent_project.h"
-#include "ui/window/document_tabs.h"
-#include "ui/explorer/explorer.h"
+#include "core/file_manager.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "support/window_probe.h"
 #include "ui/editor/editor.h"
+#include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
+#include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
 
 #include <QDir>
@@ -503,8 +503,7 @@ private slots:
         QCOMPARE(desk.dialogs->last().text, "Could not open file:\n" + path + "\n\n" + error);
         QCOMPARE(desk.text(), QString("previous text"));
         QVERIFY(desk.modified());
-        QCOMPARE(current_path(desk.window),
-                 std::optional<QString>(desk.home.file("previous.py")));
+        QCOMPARE(current_path(desk.window), std::optional<QString>(desk.home.file("previous.py")));
         QCOMPARE(desk.window.tabs()->count(), 1);
     }
 

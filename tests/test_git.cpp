@@ -1,9 +1,9 @@
+#include "core/version.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
 #include "ui/output/terminal.h"
-#include "core/version.h"
 #include "ui/window/main_window.h"
 
 #include <QCoreApplication>

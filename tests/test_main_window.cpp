@@ -5,10 +5,10 @@
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/output/inline_output.h"
+#include "ui/output/shell_panel.h"
 #include "ui/output/terminal.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/find_bar.h"
-#include "ui/output/shell_panel.h"
 #include "ui/window/main_window.h"
 
 #include <QAction>

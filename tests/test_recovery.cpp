@@ -1,12 +1,12 @@
-#include "core/file_manager.h"
-#include "support/window_probe.h"
 #include "app/document_session.h"
 #include "app/recent_project.h"
-#include "ui/window/document_tabs.h"
+#include "core/file_manager.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "support/window_probe.h"
 #include "ui/editor/editor.h"
+#include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
 
 #include <QDir>
@@ -149,9 +149,8 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QStringList>("restored"); // the restored texts in tab order
 
-        QTest::newRow("Yes to both")
-            << QList<int> {QMessageBox::Yes, QMessageBox::Yes}
-            << QStringList {"two = 2\n", "first = 1\n"};
+        QTest::newRow("Yes to both") << QList<int> {QMessageBox::Yes, QMessageBox::Yes}
+                                     << QStringList {"two = 2\n", "first = 1\n"};
         QTest::newRow("Yes to the newest only")
             << QList<int> {QMessageBox::Yes, QMessageBox::No} << QStringList {"two = 2\n"};
         QTest::newRow("No, then Yes")
@@ -238,7 +237,8 @@ private slots:
         dialogs->answer_button(QMessageBox::No);
         MainWindow window;
 
-        QCOMPARE(question_texts(dialogs), (QStringList {question_for(UNSAVED), question_for(file)}));
+        QCOMPARE(question_texts(dialogs),
+                 (QStringList {question_for(UNSAVED), question_for(file)}));
         // The answers removed the file's snapshot and every unsaved text but the restored one.
         QCOMPARE(stored_owners(), restore ? QStringList {"-"} : QStringList());
         if (!restore) {
@@ -506,8 +506,9 @@ private slots:
         ScriptedDialogs *dialogs = ScriptedDialogs::install();
         dialogs->answer_button(QMessageBox::No);
         MainWindow window;
-        QCOMPARE(question_texts(dialogs),
-                 QStringList {question_for(path) + "\n\nThe file on disk was saved after this copy."});
+        QCOMPARE(
+            question_texts(dialogs),
+            QStringList {question_for(path) + "\n\nThe file on disk was saved after this copy."});
         QCOMPARE(dialogs->calls.first().default_button, QMessageBox::No);
         QCOMPARE(window.tabs()->count(), 0);
         QCOMPARE(file_bytes(path), QByteArray("saved later\n"));
@@ -618,7 +619,8 @@ private slots:
         QVERIFY(question_texts(dialogs).contains(question_for(files[1])));
         QCOMPARE(window.tabs()->count(), 2);
         for (int i = 0; i < files.size(); ++i) {
-            const DocumentSession *tab = window.tabs()->session(window.tabs()->index_of_path(files[i]));
+            const DocumentSession *tab
+                = window.tabs()->session(window.tabs()->index_of_path(files[i]));
             QVERIFY(tab);
             QCOMPARE(tab->exact_text().toUtf8(), (on_disk[i] + entered[i]).toUtf8());
             QVERIFY(tab->is_modified());

@@ -1,15 +1,15 @@
 // Run File in the main window with real python3 children: the output view's text and colours,
 // prompts and answers, Stop, the code issues report and the start-failure report.
 
-#include "core/runner.h"
-#include "support/window_probe.h"
 #include "app/run_session.h"
+#include "core/runner.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "support/window_probe.h"
 #include "ui/editor/editor.h"
 #include "ui/output/inline_output.h"
-#include "ui/window/main_window.h"
 #include "ui/output/terminal.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -95,7 +95,8 @@ class RunFixture
 {
 public:
     RunFixture()
-        : dialogs(ScriptedDialogs::install()), finished(window.run_session()->runner(), &PythonRunner::finished)
+        : dialogs(ScriptedDialogs::install())
+        , finished(window.run_session()->runner(), &PythonRunner::finished)
     { }
     ~RunFixture()
     {
@@ -147,8 +148,7 @@ public:
     }
     bool stop_controls_disabled() const
     {
-        return !window.stop_button()->isEnabled()
-            && !window.stop_action()->isEnabled();
+        return !window.stop_button()->isEnabled() && !window.stop_action()->isEnabled();
     }
 
     // The foreground colours of the characters of the first occurrence of `needle` in the view,

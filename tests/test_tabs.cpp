@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -158,8 +158,7 @@ private slots:
         QCOMPARE(next.project_folder(), std::optional<QString>(desk.project));
         QCOMPARE(next.tabs()->count(), 3);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(next.tabs()->session(i)->path(),
-                     std::optional<QString>(remembered->files[i]));
+            QCOMPARE(next.tabs()->session(i)->path(), std::optional<QString>(remembered->files[i]));
         QCOMPARE(current_path(next), std::optional<QString>(desk.b));
         QVERIFY(!next.welcome_shown());
     }
@@ -168,8 +167,8 @@ private slots:
     {
         Desk desk;
         write_bytes(recent_project_file(),
-                    "{\"project\": \"" + desk.project.toUtf8() + "\", \"file\": \"" + desk.c.toUtf8()
-                        + "\"}");
+                    "{\"project\": \"" + desk.project.toUtf8() + "\", \"file\": \""
+                        + desk.c.toUtf8() + "\"}");
         MainWindow window;
         QCOMPARE(window.tabs()->count(), 1);
         QCOMPARE(current_path(window), std::optional<QString>(desk.c));
@@ -305,10 +304,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("counts");
-        QTest::newRow("none") << "x = 1\nprint(x)\n" << "";
-        QTest::newRow("issues only") << "pritn(1)\n" << "1";
-        QTest::newRow("warnings only") << "import os\nprint(totl)\n" << "2\u26a0";
-        QTest::newRow("both") << "import os\npritn(1)\n" << "1 \u00b7 1\u26a0";
+        QTest::newRow("none") << "x = 1\nprint(x)\n"
+                              << "";
+        QTest::newRow("issues only") << "pritn(1)\n"
+                                     << "1";
+        QTest::newRow("warnings only") << "import os\nprint(totl)\n"
+                                       << "2\u26a0";
+        QTest::newRow("both") << "import os\npritn(1)\n"
+                              << "1 \u00b7 1\u26a0";
     }
     void warnings_are_counted_after_the_issues()
     {

@@ -262,7 +262,8 @@ private slots:
 
     void ctrl_c_ends_a_flood_of_long_text()
     {
-        submit("python3 -c \"import sys; [sys.stdout.write('a' * 1000000) for _ in iter(int, 1)]\"");
+        submit(
+            "python3 -c \"import sys; [sys.stdout.write('a' * 1000000) for _ in iter(int, 1)]\"");
         QTRY_VERIFY_WITH_TIMEOUT(_view->document()->characterCount() > 3'000'000, TIMEOUT_MS);
         QTest::keyClick(_view, Qt::Key_C, Qt::ControlModifier);
         QVERIFY(wait_until_idle());

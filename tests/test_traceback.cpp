@@ -26,8 +26,9 @@ private slots:
             << "Traceback (most recent call last):\n  File \"/my files/a b.py\", line 12, in f\n"
             << std::optional<TracebackFrame>({"/my files/a b.py", 12});
         QTest::newRow("the last of two tracebacks")
-            << two_frames + "During handling...\nTraceback (most recent call last):\n"
-                            "  File \"/p/other.py\", line 7, in <module>\n"
+            << two_frames
+                + "During handling...\nTraceback (most recent call last):\n"
+                  "  File \"/p/other.py\", line 7, in <module>\n"
             << std::optional<TracebackFrame>({"/p/other.py", 7});
         QTest::newRow("frames printed before the traceback do not count")
             << "  File \"/p/x.py\", line 1\nTraceback (most recent call last):\nKeyError: 1\n"

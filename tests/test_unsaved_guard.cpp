@@ -1,12 +1,12 @@
-#include "support/window_probe.h"
+#include "app/recent_project.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
+#include "support/window_probe.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/main_window.h"
-#include "app/recent_project.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +259,8 @@ private slots:
         QCOMPARE(unsaved_questions(f.dialogs), 0);
         QCOMPARE(current_path(*f.window), opened);
         QCOMPARE(f.window->tabs()->count(), 2);
-        const DocumentSession *doc = f.window->tabs()->session(f.window->tabs()->index_of_path(f.doc));
+        const DocumentSession *doc
+            = f.window->tabs()->session(f.window->tabs()->index_of_path(f.doc));
         QVERIFY(doc->is_modified());
         QCOMPARE(doc->exact_text(), EDIT + QString::fromUtf8(ON_DISK));
     }

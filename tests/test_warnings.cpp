@@ -365,7 +365,8 @@ private slots:
         const std::optional<QString> text = read_file(path, &error);
         QVERIFY2(text, qPrintable(error));
         const bool package = QFileInfo(path).fileName() == QLatin1String(PACKAGE_FILE);
-        QStringList actual = compared_findings(check_text(analysis::editor_text(*text), 1, package));
+        QStringList actual
+            = compared_findings(check_text(analysis::editor_text(*text), 1, package));
         // A covered finding may be a warning, or left to the issue that marks its name.
         for (const QString &finding : covered)
             actual.removeAll(finding);

@@ -1076,8 +1076,8 @@ void Checker::State::add_warnings()
     }
     if (!postponed.in_module)
         postponing_chunk = -1;
-    Warnings found = warning_join.join(placed, names, in_package, result.keyword_errors,
-                                       result.name_errors);
+    Warnings found
+        = warning_join.join(placed, names, in_package, result.keyword_errors, result.name_errors);
     result.warnings = std::move(found.spans);
     result.warning_messages = std::move(found.messages);
 }

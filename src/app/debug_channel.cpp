@@ -24,7 +24,6 @@ bool would_block(int error)
 #endif
 }
 
-
 constexpr qsizetype READ_CHUNK = 65536;
 
 #ifndef Q_OS_UNIX

@@ -67,8 +67,7 @@ QString QtDialogs::getSaveFileName(QWidget *parent, const QString &caption, cons
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
-QString QtDialogs::getExistingDirectory(QWidget *parent, const QString &caption,
-                                        const QString &dir)
+QString QtDialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }

@@ -16,10 +16,9 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title,
-                                                 const QString &text,
-                                                 QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton default_button)
+    virtual QMessageBox::StandardButton
+    question(QWidget *parent, const QString &title, const QString &text,
+             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
         = 0;
     virtual QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
                                                 const QString &text,
@@ -57,14 +56,12 @@ public:
 class QtDialogs : public Dialogs
 {
 public:
-    QMessageBox::StandardButton question(QWidget *parent, const QString &title,
-                                         const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override;
-    QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
-                                        const QString &text,
+    QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons) override;
-    QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
-                                         const QString &text,
+    QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton information(QWidget *parent, const QString &title,
                                             const QString &text,

@@ -41,8 +41,7 @@ DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
     connect(_document, &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
     connect(_document, &QTextDocument::contentsChanged, this,
             &DocumentSession::_on_contents_change);
-    connect(_document, &QTextDocument::modificationChanged, this,
-            &DocumentSession::state_changed);
+    connect(_document, &QTextDocument::modificationChanged, this, &DocumentSession::state_changed);
     _breakpoints = new DocumentBreakpoints(_document, this);
     connect(_breakpoints, &DocumentBreakpoints::changed, this,
             &DocumentSession::breakpoints_changed);
@@ -126,9 +125,8 @@ const analysis::CheckResult &DocumentSession::check()
     const bool text_changed = _text_changes_checked != _text_changes;
     if (!text_changed && _cursor_line_checked == _cursor_line)
         return _checker.last_result();
-    const analysis::CheckResult &result = text_changed
-        ? _checker.check(exact_text(), _cursor_line)
-        : _checker.check_again(_cursor_line);
+    const analysis::CheckResult &result = text_changed ? _checker.check(exact_text(), _cursor_line)
+                                                       : _checker.check_again(_cursor_line);
     _text_changes_checked = _text_changes;
     _cursor_line_checked = _cursor_line;
     emit check_changed(result);

@@ -25,7 +25,7 @@ QMessageBox::StandardButton ScriptedDialogs::box(const QString &kind, const QStr
 QString ScriptedDialogs::text_answer(const Call &call, bool *ok)
 {
     calls.append(call);
-    TextAnswer answer{QString(), false};
+    TextAnswer answer {QString(), false};
     if (!_texts.isEmpty())
         answer = _texts.takeFirst();
     if (ok)
@@ -82,8 +82,7 @@ QString ScriptedDialogs::getSaveFileName(QWidget *, const QString &caption, cons
     return text_answer({"getSaveFileName", caption, {}, {}, dir, filter}, nullptr);
 }
 
-QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption,
-                                              const QString &dir)
+QString ScriptedDialogs::getExistingDirectory(QWidget *, const QString &caption, const QString &dir)
 {
     return text_answer({"getExistingDirectory", caption, {}, {}, dir, {}}, nullptr);
 }

@@ -30,17 +30,15 @@ public:
     void answer_text(const QString &text, bool ok = true) { _texts.append({text, ok}); }
 
     QList<Call> calls;
-    Call last() const { return calls.isEmpty() ? Call{} : calls.last(); }
+    Call last() const { return calls.isEmpty() ? Call {} : calls.last(); }
     int pending_answers() const { return _buttons.size() + _texts.size(); }
 
-    QMessageBox::StandardButton question(QWidget *parent, const QString &title,
-                                         const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override;
-    QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
-                                        const QString &text,
+    QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons) override;
-    QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
-                                         const QString &text,
+    QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton information(QWidget *parent, const QString &title,
                                             const QString &text,

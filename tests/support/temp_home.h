@@ -9,11 +9,7 @@
 class TempHome
 {
 public:
-    TempHome()
-        : _previous(qgetenv("HOME"))
-    {
-        qputenv("HOME", _dir.path().toLocal8Bit());
-    }
+    TempHome() : _previous(qgetenv("HOME")) { qputenv("HOME", _dir.path().toLocal8Bit()); }
     ~TempHome() { qputenv("HOME", _previous); }
     TempHome(const TempHome &) = delete;
     TempHome &operator=(const TempHome &) = delete;

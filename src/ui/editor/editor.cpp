@@ -310,8 +310,8 @@ void CodeEditor::_remember_place()
 void CodeEditor::_restore_place()
 {
     // As far as the line and the column still exist in the new text.
-    const QTextBlock block = document()->findBlockByNumber(
-        std::min(_kept_line, document()->blockCount() - 1));
+    const QTextBlock block
+        = document()->findBlockByNumber(std::min(_kept_line, document()->blockCount() - 1));
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + std::min(_kept_column, int(block.text().size())));
     setTextCursor(cursor);

@@ -1,6 +1,6 @@
 #include "app/dialogs.h"
-#include "ui/explorer/explorer.h"
 #include "core/explorer_disk.h"
+#include "ui/explorer/explorer.h"
 
 #include <QApplication>
 #include <QClipboard>

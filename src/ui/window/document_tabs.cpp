@@ -294,6 +294,5 @@ void DocumentTabs::_refresh_header()
 void DocumentTabs::_refresh_disk_bar()
 {
     const DocumentSession *current = current_session();
-    _disk_bar->setVisible(current && current->disk_changed()
-                          && !_kept_versions.contains(current));
+    _disk_bar->setVisible(current && current->disk_changed() && !_kept_versions.contains(current));
 }

@@ -1,9 +1,9 @@
 #include "ui/window/main_window.h"
 
-#include "app/project_session.h"
 #include "app/command_table.h"
 #include "app/debug_session.h"
 #include "app/document_session.h"
+#include "app/project_session.h"
 #include "app/run_session.h"
 #include "ui/debug/debug_pane.h"
 #include "ui/editor/editor.h"

@@ -290,7 +290,8 @@ void MainWindow::_on_entry_deleted(const QString &path)
 {
     const QString folder_prefix = path + QLatin1Char('/');
     for (DocumentSession *session : _tabs->sessions()) {
-        if (session->path() && (*session->path() == path || session->path()->startsWith(folder_prefix)))
+        if (session->path()
+            && (*session->path() == path || session->path()->startsWith(folder_prefix)))
             session->mark_gone();
     }
 }

@@ -1,8 +1,8 @@
 #include "ui/window/main_window.h"
 
+#include "app/command_table.h"
 #include "app/dialogs.h"
 #include "app/document_session.h"
-#include "app/command_table.h"
 #include "app/project_session.h"
 #include "core/git_working_copy.h"
 #include "core/runner.h"
@@ -11,9 +11,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <exception>
 
@@ -143,12 +143,14 @@ void MainWindow::update_duvo()
     const QString back_to = _terminal->working_directory();
     show_bottom_panel(PANE_TERMINAL);
     auto *connection = new QMetaObject::Connection;
-    *connection = connect(_terminal, &TerminalPanel::command_finished, this, [this, back_to, connection] {
-        disconnect(*connection);
-        delete connection;
-        if (!back_to.isEmpty())
-            QTimer::singleShot(0, _terminal, [this, back_to] { _terminal->set_working_directory(back_to); });
-    });
+    *connection
+        = connect(_terminal, &TerminalPanel::command_finished, this, [this, back_to, connection] {
+              disconnect(*connection);
+              delete connection;
+              if (!back_to.isEmpty())
+                  QTimer::singleShot(
+                      0, _terminal, [this, back_to] { _terminal->set_working_directory(back_to); });
+          });
     run_in_terminal(this, _terminal, _application_folder, GIT_PULL_REBASE, UPDATE_NOT_STARTED);
 }
 

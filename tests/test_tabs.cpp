@@ -10,6 +10,7 @@
 #include "ui/window/main_window.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
+#include <sys/stat.h>
 
 namespace {
 
@@ -335,6 +337,17 @@ private slots:
             QCOMPARE(selection.format.underlineStyle(), QTextCharFormat::WaveUnderline);
             QVERIFY(selection.cursor.hasSelection());
         }
+    }
+
+    // A remembered-project file that is a pipe is skipped at once instead of hanging the start.
+    void a_remembered_project_that_is_a_pipe_is_skipped()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        QVERIFY(::mkfifo(QFile::encodeName(recent_project_file()).constData(), 0600) == 0);
+        MainWindow window;
+        QVERIFY(!window.project_folder());
+        QCOMPARE(window.tabs()->count(), 0);
     }
 
     void the_window_comes_back_where_it_was_when_it_fits()

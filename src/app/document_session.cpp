@@ -313,19 +313,21 @@ void DocumentSession::mark_gone()
     emit state_changed();
 }
 
-void DocumentSession::write_snapshot()
+bool DocumentSession::write_snapshot()
 {
     if (!is_modified() || (_snapshot_key && _snapshot_changes == _text_changes))
-        return;
+        return true;
     // A failure waits for the next tick, and the older snapshot stays until a newer one is in
     // place.
-    const std::optional<QString> key = write_recovery(_path, exact_text());
+    QString error;
+    const std::optional<QString> key = write_recovery(_path, exact_text(), &error);
     if (!key)
-        return;
+        return error != QString::fromLatin1(LOW_DISK_SPACE_ERROR);
     if (_snapshot_key)
         remove_recovery(*_snapshot_key);
     _snapshot_key = key;
     _snapshot_changes = _text_changes;
+    return true;
 }
 
 void DocumentSession::adopt_snapshot(const QString &key)

@@ -87,7 +87,8 @@ public:
     // Writes a snapshot of the text into the recovery store when it has unsaved edits that its
     // last snapshot does not hold, and then removes that older snapshot: the store keeps at most
     // one per document.
-    void write_snapshot();
+    // False when the disk had too little free space for it (less than twice the text).
+    bool write_snapshot();
     // The snapshot this text was restored from: it stays in the store until the text is saved or
     // snapshotted anew.
     void adopt_snapshot(const QString &key);

@@ -53,11 +53,9 @@ QString recent_project_file()
 
 std::optional<RememberedProject> read_recent_project()
 {
-    QFile file(recent_project_file());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    // Only a regular file of a few megabytes: a pipe or a device there must not hang the start.
     // An unusable file is left alone: nothing here ever deletes it.
-    const std::optional<QJsonObject> object = parse_json_object(file.readAll());
+    const std::optional<QJsonObject> object = read_side_file_object(recent_project_file());
     if (!object)
         return std::nullopt;
     const std::optional<QString> project = string_member(*object, PROJECT_MEMBER);

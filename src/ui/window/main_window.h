@@ -241,6 +241,8 @@ private:
 
     QString _application_folder = application_folder();
     PaneLayout _layout;
+    // The status bar said the disk is too full for snapshots, and has not been told otherwise.
+    bool _told_low_disk = false;
 
     DocumentTabs *_tabs = nullptr;
     QStackedWidget *_editor_stack = nullptr;

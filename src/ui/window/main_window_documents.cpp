@@ -27,6 +27,8 @@ const QString CREATE_FAILED = QStringLiteral("Could not create file:\n%1\n\n%2")
 
 const QString OPEN_CAPTION = QStringLiteral("Open File");
 const QString PYTHON_FILE_FILTER = QStringLiteral("Python Files (*.py);;All Files (*)");
+const QString LOW_DISK_STATUS
+    = QStringLiteral("Unsaved work is not snapshotted: the disk is nearly full.");
 const QString MISSING_PATH_STATUS = QStringLiteral("Not found, skipped: %1");
 
 const QString NEW_FILE_STATUS = QStringLiteral("New file: %1");
@@ -298,9 +300,14 @@ void MainWindow::_on_entry_deleted(const QString &path)
 
 void MainWindow::autosave()
 {
-    // Every modified tab; a failure waits for the next tick.
+    // Every modified tab; a failure waits for the next tick. A disk nearly full is said once, so
+    // the user can make room before a save of their own fails.
+    bool room = true;
     for (DocumentSession *session : _tabs->sessions())
-        session->write_snapshot();
+        room = session->write_snapshot() && room;
+    if (!room && !_told_low_disk)
+        statusBar()->showMessage(LOW_DISK_STATUS);
+    _told_low_disk = !room;
 }
 
 void MainWindow::check_startup_recovery()

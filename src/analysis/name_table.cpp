@@ -21,8 +21,11 @@ uint32_t hash_of(QStringView text)
 
 bool same(const QString &stored, QStringView name)
 {
+    // An empty view may hold no pointer at all, which memcmp must not be given.
     return stored.size() == name.size()
-        && std::memcmp(stored.constData(), name.data(), size_t(name.size()) * sizeof(QChar)) == 0;
+        && (name.isEmpty()
+            || std::memcmp(stored.constData(), name.data(), size_t(name.size()) * sizeof(QChar))
+                == 0);
 }
 
 } // namespace

@@ -23,8 +23,19 @@ namespace fields = python::fields;
 namespace {
 
 // Deeper than this the tree is read without its scopes (see Reader::visit_flat): a chain of
-// thousands of `a.b.c...` or `1 + 1 + ...` must not exhaust the stack.
+// thousands of `a.b.c...` or `1 + 1 + ...` must not exhaust the stack. AddressSanitizer's frames
+// are several times larger, so its builds go flat sooner.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int MAX_DEPTH = 200;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int MAX_DEPTH = 200;
+#else
 constexpr int MAX_DEPTH = 1000;
+#endif
+#else
+constexpr int MAX_DEPTH = 1000;
+#endif
 // A string annotation may hold a string annotation, and so on; past this the strings are text.
 constexpr int MAX_STRING_NESTING = 8;
 

@@ -117,7 +117,7 @@ private slots:
         QJsonObject object {{"key", "k"}, {"original_path", path}};
         if (snapshot_age > 0)
             object["timestamp"] = now.toMSecsSinceEpoch() / 1000.0 - snapshot_age;
-        QCOMPARE(saved_after(path, RecoveryMeta {object}), newer);
+        QCOMPARE(file_saved_after(path, RecoveryMeta {object}), newer);
     }
 
     void groups_are_dropped_or_asked_data()

@@ -287,12 +287,6 @@ bool DocumentSession::reload()
     return true;
 }
 
-void DocumentSession::keep_my_version()
-{
-    // The bar goes away; _disk_changed stays, so Save asks before writing over the disk text.
-    emit state_changed();
-}
-
 void DocumentSession::set_path(const QString &path)
 {
     if (_path)
@@ -319,13 +313,11 @@ bool DocumentSession::write_snapshot()
         return true;
     // A failure waits for the next tick, and the older snapshot stays until a newer one is in
     // place.
-    QString error;
-    const std::optional<QString> key = write_recovery(_path, exact_text(), &error);
-    if (!key)
-        return error != QString::fromLatin1(LOW_DISK_SPACE_ERROR);
-    if (_snapshot_key)
-        remove_recovery(*_snapshot_key);
-    _snapshot_key = key;
+    const SnapshotWrite written
+        = ::write_snapshot(_path, exact_text(), _snapshot_key.value_or(QString()));
+    if (!written.key)
+        return !written.low_disk_space;
+    _snapshot_key = written.key;
     _snapshot_changes = _text_changes;
     return true;
 }

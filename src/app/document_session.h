@@ -78,8 +78,6 @@ public:
     bool confirm_discard(QWidget *dialog_parent, const QString &start_folder);
     // Reads the file again, dropping unsaved edits; the views keep their place (`reloading`).
     bool reload();
-    // The disk change stays known, so Save still asks before writing over it.
-    void keep_my_version();
     // The file was renamed (by the explorer or another way) and the text goes with it.
     void set_path(const QString &path);
     void mark_gone();

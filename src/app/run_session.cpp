@@ -26,19 +26,6 @@ const QString REPORT_COLOR = QStringLiteral("#ff6b6b");
 const QString RunSession::RUNNING_PROGRAM_QUESTION
     = QStringLiteral("A program is still running. Stop it and quit?");
 
-// It looks only at the end of the line: a flood without line breaks makes the line long, and
-// copying it for every chunk would cost time in proportion to its length.
-bool ends_like_prompt(const QString &line)
-{
-    for (qsizetype i = line.size() - 1; i >= 0; --i) {
-        const QChar c = line.at(i);
-        if (c.isSpace())
-            continue;
-        return c == QLatin1Char(':') || c == QLatin1Char('?') || c == QLatin1Char('>');
-    }
-    return false;
-}
-
 QString code_issues_report(const QStringList &messages, const QString &working_folder)
 {
     const QString &label = messages.size() == 1 ? ONE_PROBLEM : SEVERAL_PROBLEMS;

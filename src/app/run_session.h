@@ -9,10 +9,6 @@
 class DebugSession;
 class PythonRunner;
 
-// Whether the unfinished last line of output, without its trailing white space, is non-empty and
-// ends the way prompts do (":", "?" or ">").
-bool ends_like_prompt(const QString &line);
-
 // The code issues report Run File prints instead of running a file with issues.
 QString code_issues_report(const QStringList &messages, const QString &working_folder);
 

@@ -32,32 +32,7 @@ bool file_holds(const QString &path, const QString &text)
     return on_disk && *on_disk == text;
 }
 
-// A failed removal only means that the snapshot is offered again at the next start.
-void remove_group(const RecoveryGroup &group, const std::optional<QString> &path)
-{
-    if (path) {
-        remove_recovery_for_path(*path);
-        return;
-    }
-    for (const RecoveryMeta &record : group.records)
-        remove_recovery(record.key());
-}
-
-// Every snapshot of the group but the newest one, which is restored.
-void remove_older(const RecoveryGroup &group)
-{
-    for (qsizetype i = 1; i < group.records.size(); ++i)
-        remove_recovery(group.records[i].key());
-}
-
 } // namespace
-
-bool saved_after(const QString &path, const RecoveryMeta &snapshot)
-{
-    const QFileInfo file(path);
-    return file.isFile() && snapshot.timestamp() > 0
-        && file.lastModified().toMSecsSinceEpoch() / 1000.0 > snapshot.timestamp();
-}
 
 QString recovery_question(const std::optional<QString> &path, bool disk_newer)
 {
@@ -82,31 +57,34 @@ QList<RestoredText> recover_unsaved_work(const QStringList &open_files, QWidget 
 
     QList<RestoredText> restored;
     for (const RecoveryGroup &group : group_recoveries(*records)) {
+        // The group holds every snapshot of its file, so they go by their keys: removing by path
+        // would list the whole store again for each group. A failed removal only means that the
+        // snapshot is offered again at the next start.
         const RecoveryMeta &newest = group.records.first();
-        const std::optional<RecoveredText> snapshot = read_recovery(newest.key());
-        const std::optional<QString> path
-            = snapshot ? owning_path(snapshot->original_path) : std::nullopt;
-        const QString text = snapshot ? snapshot->content : QString();
+        const RecoveredText snapshot = read_recovery(newest);
+        const std::optional<QString> path = owning_path(snapshot.original_path);
+        const QString &text = snapshot.content;
 
         // Text that already is on disk needs no question.
         if ((path && file_holds(*path, text)) || (!path && held_by_a_tab(text))) {
-            remove_group(group, path);
+            remove_recoveries(group.records);
             continue;
         }
 
-        const bool disk_newer = path && saved_after(*path, newest);
+        const bool disk_newer = path && file_saved_after(*path, newest);
         const auto answer = Dialogs::instance().question(
             dialog_parent, APP_NAME, recovery_question(path, disk_newer),
             QMessageBox::Yes | QMessageBox::No,
             disk_newer ? QMessageBox::No : QMessageBox::NoButton);
         if (answer != QMessageBox::Yes) {
-            remove_group(group, path);
+            remove_recoveries(group.records);
             continue;
         }
         restored.append({path, text, !path || !file_holds(*path, text), newest.key()});
         if (path)
             tab_files.append(*path);
-        remove_older(group);
+        // The restored copy stays until the text is saved or snapshotted anew.
+        remove_recoveries(group.records.mid(1));
     }
     return restored;
 }

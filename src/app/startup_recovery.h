@@ -15,10 +15,6 @@ class QWidget;
 // comes first.
 using RecoveryGroup = SnapshotGroup;
 
-// Whether the file was written after the snapshot was taken: the copy is then older than what the
-// user saved. A missing file or a snapshot without a time is not.
-bool saved_after(const QString &path, const RecoveryMeta &snapshot);
-
 // The question for one group: the file's path, or "Unsaved file" for texts without one, and a note
 // when the file on disk is newer than the copy.
 QString recovery_question(const std::optional<QString> &path, bool disk_newer);

@@ -676,8 +676,9 @@ void remove_recoveries_in_background(const QList<RecoveryMeta> &records)
 
 bool file_saved_after(const QString &path, const RecoveryMeta &record)
 {
+    // A record without a time cannot tell.
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.isFile() || record.timestamp() <= 0)
         return false;
     return double(info.lastModified().toMSecsSinceEpoch()) / 1000.0 > record.timestamp();
 }

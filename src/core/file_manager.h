@@ -125,7 +125,8 @@ void remove_recoveries(const QList<RecoveryMeta> &records);
 void remove_recoveries_in_background(const QList<RecoveryMeta> &records);
 
 // Whether the file at `path` was saved after the snapshot was taken (its modification time is
-// later than the record's timestamp): the disk holds newer text than the snapshot.
+// later than the record's timestamp): the disk holds newer text than the snapshot. A missing file
+// or a record without a time is not.
 bool file_saved_after(const QString &path, const RecoveryMeta &record);
 
 // Deletes `<key>.json`, then `<key>.py`; failures to delete are ignored. Fails only when the

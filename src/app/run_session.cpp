@@ -90,6 +90,7 @@ bool RunSession::_begin(const QString &path, const QString &working_folder,
                         const QStringList &messages)
 {
     _prompts.reset();
+    _working_folder = working_folder;
     emit cleared();
     if (!messages.isEmpty()) {
         emit text_ready(code_issues_report(messages, working_folder), REPORT_COLOR);

@@ -41,6 +41,9 @@ public:
     const QString &output_line_tail() const { return _prompts.tail(); }
     // Ctrl+D in an empty answer area: the program reads the end of its input.
     void close_input();
+    // The folder the last run (or report) was made in: a relative path in its output is taken
+    // from there.
+    const QString &working_folder() const { return _working_folder; }
     PythonRunner *runner() const { return _runner; }
     DebugSession *debug_session() const { return _debug; }
 
@@ -71,4 +74,5 @@ private:
     PythonRunner *_runner = nullptr;
     DebugSession *_debug = nullptr;
     PromptWatch _prompts;
+    QString _working_folder;
 };

@@ -1,6 +1,8 @@
 #include "app/traceback.h"
 
-#include <QRegularExpression>
+#include "app/source_links.h"
+
+#include <QList>
 
 namespace {
 
@@ -13,13 +15,10 @@ std::optional<TracebackFrame> innermost_frame(const QString &output)
     const qsizetype header = output.lastIndexOf(TRACEBACK_HEADER);
     if (header < 0)
         return std::nullopt;
-    static const QRegularExpression frame(QStringLiteral("^\\s*File \"(.+)\", line (\\d+)"),
-                                          QRegularExpression::MultilineOption);
     std::optional<TracebackFrame> innermost;
-    auto matches = frame.globalMatch(output, header);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        innermost = TracebackFrame {match.captured(1), match.captured(2).toInt()};
+    for (QStringView line : QStringView(output).mid(header).split(QLatin1Char('\n'))) {
+        if (const std::optional<SourceLink> link = find_source_link(line, TRACEBACK_FRAME))
+            innermost = TracebackFrame {link->path, link->line};
     }
     return innermost;
 }

@@ -87,6 +87,8 @@ public:
     // Puts the cursor on 1-based `line` at 1-based `column` (the line's start without one), both
     // brought into range, and centres the line.
     void go_to_line(int line, std::optional<int> column = std::nullopt);
+    // Goes to 1-based `line` (brought into range) and selects it, its break left out.
+    void select_line(int line);
     // The issues of the current check in the order of the text.
     QList<IssuePlace> issue_places() const;
     // The next (delta +1) or previous (-1) issue from the cursor, wrapping; the cursor goes to

@@ -34,6 +34,14 @@ void CodeEditor::go_to_line(int line, std::optional<int> column)
     centerCursor();
 }
 
+void CodeEditor::select_line(int line)
+{
+    go_to_line(line);
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
 QList<IssuePlace> CodeEditor::issue_places() const
 {
     return ::issue_places(_session->check_result());

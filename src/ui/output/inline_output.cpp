@@ -1,5 +1,6 @@
 #include "ui/output/inline_output.h"
 
+#include "app/source_links.h"
 #include "core/error_pattern.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -96,6 +98,79 @@ void InlineInputOutput::set_interrupt_enabled(bool enabled)
 void InlineInputOutput::set_input_on_demand(bool enabled)
 {
     _input_on_demand = enabled;
+}
+
+void InlineInputOutput::set_link_forms(int forms)
+{
+    _link_forms = forms;
+    // Hovering needs move events without a button held.
+    viewport()->setMouseTracking(forms != 0);
+    if (!forms)
+        _set_hovered_link(std::nullopt);
+}
+
+std::optional<InlineInputOutput::LinkPlace> InlineInputOutput::_link_at(QPoint point) const
+{
+    if (!_link_forms)
+        return std::nullopt;
+    const QTextCursor hit = cursorForPosition(point);
+    const QTextBlock block = hit.block();
+    const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+    if (!area.contains(point))
+        return std::nullopt;
+    const std::optional<SourceLink> link = find_source_link(block.text(), _link_forms);
+    if (!link)
+        return std::nullopt;
+    // The character under the point, not the gap nearest to it: past the end of a short line the
+    // hit position is the line's end, which is no character.
+    const QTextLayout *layout = block.layout();
+    const int column = hit.positionInBlock();
+    const QTextLine row = layout->lineForTextPosition(column);
+    if (!row.isValid())
+        return std::nullopt;
+    const QPointF at = point - area.topLeft() - layout->position();
+    int character = row.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+    if (at.x() > row.cursorToX(row.textStart() + row.textLength()))
+        return std::nullopt;
+    if (character >= row.textStart() + row.textLength() && character > row.textStart())
+        --character;
+    if (character < link->start || character >= link->start + link->length)
+        return std::nullopt;
+    const int start = block.position() + int(link->start);
+    return LinkPlace {start, start + int(link->length), link->path, link->line};
+}
+
+void InlineInputOutput::_set_hovered_link(const std::optional<LinkPlace> &link)
+{
+    const bool same = link && _hovered_link && link->start == _hovered_link->start
+        && link->end == _hovered_link->end;
+    if (same || (!link && !_hovered_link))
+        return;
+    _hovered_link = link;
+    QList<QTextEdit::ExtraSelection> underline;
+    if (link) {
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(link->start);
+        selection.cursor.setPosition(link->end, QTextCursor::KeepAnchor);
+        selection.format.setFontUnderline(true);
+        underline.append(selection);
+    }
+    setExtraSelections(underline);
+    viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void InlineInputOutput::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    _set_hovered_link(event->buttons() == Qt::NoButton ? _link_at(event->position().toPoint())
+                                                       : std::nullopt);
+}
+
+void InlineInputOutput::leaveEvent(QEvent *event)
+{
+    QPlainTextEdit::leaveEvent(event);
+    _set_hovered_link(std::nullopt);
 }
 
 void InlineInputOutput::append_text(const QString &text, const QColor &color)
@@ -192,6 +267,11 @@ QString InlineInputOutput::_text_between(int from, int to) const
 
 void InlineInputOutput::_on_contents_change(int position, int removed, int added)
 {
+    // Text changed under the link the mouse is on (the view cleared for a new run, say).
+    if (_hovered_link && position < _hovered_link->end)
+        _set_hovered_link(std::nullopt);
+    if (_pressed_link && position < _pressed_link->end)
+        _pressed_link.reset();
     // Breaks inside a removed range are gone; those after it move with the text.
     auto first = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), position);
     auto last = std::lower_bound(first, _soft_breaks.end(), position + removed);
@@ -382,6 +462,9 @@ void InlineInputOutput::_remove_range(int from, int to)
 
 void InlineInputOutput::mousePressEvent(QMouseEvent *event)
 {
+    _pressed_link.reset();
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+        _pressed_link = _link_at(event->position().toPoint());
     QPlainTextEdit::mousePressEvent(event);
     if (_input_start && textCursor().position() < _clamped_input_start())
         _move_to_input_end();
@@ -389,6 +472,17 @@ void InlineInputOutput::mousePressEvent(QMouseEvent *event)
 
 void InlineInputOutput::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A click on a link follows it; a drag that started on one selects as anywhere else.
+    std::optional<LinkPlace> pressed;
+    std::swap(pressed, _pressed_link);
+    if (pressed && event->button() == Qt::LeftButton && !textCursor().hasSelection()) {
+        const std::optional<LinkPlace> released = _link_at(event->position().toPoint());
+        if (released && released->start == pressed->start) {
+            QPlainTextEdit::mouseReleaseEvent(event);
+            emit link_activated(pressed->path, pressed->line);
+            return;
+        }
+    }
     // A click (not the end of a selection made to copy output) opens the answer area, as does a
     // middle-click, whose paste then goes into it.
     if (!_input_start && _input_on_demand

@@ -32,6 +32,9 @@ public:
     // its answer.
     void set_input_on_demand(bool enabled);
     bool is_answering() const { return _input_start.has_value(); }
+    // Lines in these forms (SourceLinkForm flags) are links: underlined under the mouse, with a
+    // pointing hand, and a click on one emits link_activated. None by default.
+    void set_link_forms(int forms);
 
     // Appends `text` at the end in `color` and makes the end the cursor's position, so the view
     // follows the new text.
@@ -51,12 +54,16 @@ signals:
     void interrupt_requested();
     // Ctrl+D in an empty answer area: the program's standard input should be closed.
     void end_of_input_requested();
+    // A click on a link: the path as the line has it and the 1-based line number.
+    void link_activated(const QString &path, int line);
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -64,6 +71,17 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // A link in the document: [start, end) as document positions.
+    struct LinkPlace
+    {
+        int start = 0;
+        int end = 0;
+        QString path;
+        int line = 0;
+    };
+    std::optional<LinkPlace> _link_at(QPoint point) const;
+    void _set_hovered_link(const std::optional<LinkPlace> &link);
+
     bool _is_own_shortcut(const QKeyEvent *event) const;
     bool _opens_on_demand(const QKeyEvent *event) const;
     bool _delete_within_answer(const QKeyEvent *event);
@@ -81,6 +99,10 @@ private:
     bool _interrupt_enabled = false;
     bool _input_on_demand = false;
     std::optional<int> _input_start;
+    int _link_forms = 0;
+    std::optional<LinkPlace> _hovered_link;
+    // The link a left button press landed on; a release on it without a selection follows it.
+    std::optional<LinkPlace> _pressed_link;
     // The positions of the block separators this view added inside long lines, ascending.
     std::vector<int> _soft_breaks;
 };

@@ -1,5 +1,6 @@
 #include "ui/output/terminal.h"
 
+#include "app/source_links.h"
 #include "core/chunk_coalescer.h"
 #include "core/error_pattern.h"
 #include "core/process_session.h"
@@ -61,6 +62,11 @@ TerminalPanel::TerminalPanel(QWidget *parent)
     connect(_output, &InlineInputOutput::input_submitted, this,
             &TerminalPanel::_on_input_submitted);
     connect(_output, &InlineInputOutput::interrupt_requested, this, &TerminalPanel::stop);
+    _output->set_link_forms(TRACEBACK_FRAME | FILE_LOCATION);
+    connect(_output, &InlineInputOutput::link_activated, this,
+            [this](const QString &path, int line) {
+                emit source_link_activated(link_target(path, _working_dir), line);
+            });
     connect(_output, &InlineInputOutput::end_of_input_requested, this,
             &TerminalPanel::_on_end_of_input);
 

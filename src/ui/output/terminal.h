@@ -28,6 +28,8 @@ signals:
     void maximize_requested();
     // A command line ended (by itself or by Ctrl+C), right before the next prompt shows.
     void command_finished(int exit_code);
+    // A click on a `PATH:N:` or traceback line: PATH made absolute from the working folder.
+    void source_link_activated(const QString &path, int line);
 
 private slots:
     void _on_input_submitted(const QString &text);

@@ -4,6 +4,7 @@
 #include "ui/editor/editor.h"
 #include "ui/window/find_bar.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -195,6 +196,20 @@ int DocumentTabs::index_of_path(const QString &path) const
 {
     for (int i = 0; i < count(); ++i) {
         if (_sessions.at(i)->path() == path)
+            return i;
+    }
+    return -1;
+}
+
+int DocumentTabs::index_of_file(const QString &path) const
+{
+    const int exact = index_of_path(path);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (exact >= 0 || canonical.isEmpty())
+        return exact;
+    for (int i = 0; i < count(); ++i) {
+        const std::optional<QString> &open = _sessions.at(i)->path();
+        if (open && QFileInfo(*open).canonicalFilePath() == canonical)
             return i;
     }
     return -1;

@@ -36,6 +36,8 @@ public:
     int index_of(const DocumentSession *session) const;
     // The tab whose file is `path`, compared as plain strings.
     int index_of_path(const QString &path) const;
+    // The tab of the file at `path` however it is spelt (through links, with "." and ".."), or -1.
+    int index_of_file(const QString &path) const;
     DocumentSession *session(int index) const;
     CodeEditor *editor(int index) const;
     DocumentSession *current_session() const;

@@ -5,6 +5,7 @@
 #include "app/document_session.h"
 #include "app/project_session.h"
 #include "app/run_session.h"
+#include "app/source_links.h"
 #include "core/error_pattern.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
@@ -172,7 +173,12 @@ void MainWindow::_build_widgets()
     connect(_explorer, &FileExplorer::entry_deleted, this, &MainWindow::_on_entry_deleted);
 
     _output_view = new InlineInputOutput;
+    _output_view->set_link_forms(TRACEBACK_FRAME);
     _run = new RunSession(this);
+    connect(_output_view, &InlineInputOutput::link_activated, this,
+            [this](const QString &path, int line) {
+                open_source_link(link_target(path, _run->working_folder()), line);
+            });
     connect(_output_view, &InlineInputOutput::input_submitted, _run, &RunSession::send_input);
     connect(_run, &RunSession::cleared, this, [this] {
         _output_view->clear();
@@ -200,6 +206,7 @@ void MainWindow::_build_widgets()
         _terminal->set_working_directory(*project_folder());
     connect(_terminal, &TerminalPanel::minimize_requested, this,
             &MainWindow::minimize_bottom_panel);
+    connect(_terminal, &TerminalPanel::source_link_activated, this, &MainWindow::open_source_link);
     _shell = new ShellPanel;
     connect(_shell, &ShellPanel::minimize_requested, this, &MainWindow::minimize_bottom_panel);
     connect(_shell, &ShellPanel::maximize_requested, this, [this] { maximize_pane(PANE_SHELL); });

@@ -136,6 +136,9 @@ public:
     void go_to_issue(int delta);
     // The list of the current file's issues under the header's badge; choosing one goes there.
     void show_issue_list();
+    // A link in the Output or Terminal view: opens the file at `path` in a tab (or goes to its
+    // tab) and selects `line`. A path that is no file is only reported in the status bar.
+    bool open_source_link(const QString &path, int line);
     void zoom_in();
     void zoom_out();
     void reset_zoom();

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/document_session.h"
 #include "app/run_session.h"
+#include "app/source_links.h"
 #include "app/traceback.h"
 #include "ui/editor/editor.h"
 #include "ui/explorer/explorer.h"
@@ -15,10 +16,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace {
 
 const QString ALREADY_RUNNING = QStringLiteral("A program is already running.");
+const QString NO_SUCH_FILE_STATUS = QStringLiteral("Cannot open %1: there is no such file.");
+const QString NOT_A_FILE_STATUS = QStringLiteral("Cannot open %1: it is not a file.");
 
 } // namespace
 
@@ -133,15 +137,27 @@ void MainWindow::_mark_failing_line(bool running)
     const std::optional<TracebackFrame> frame = innermost_frame(_output_view->output_text());
     if (!frame)
         return;
-    int index = _tabs->index_of_path(frame->path);
-    if (index < 0) {
-        const QString canonical = QFileInfo(frame->path).canonicalFilePath();
-        for (int i = 0; i < _tabs->count() && index < 0; ++i) {
-            const std::optional<QString> &path = _tabs->session(i)->path();
-            if (path && !canonical.isEmpty() && QFileInfo(*path).canonicalFilePath() == canonical)
-                index = i;
-        }
-    }
+    const int index = _tabs->index_of_file(link_target(frame->path, _run->working_folder()));
     if (index >= 0)
         _tabs->editor(index)->mark_failing_line(frame->line);
+}
+
+bool MainWindow::open_source_link(const QString &path, int line)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        statusBar()->showMessage(
+            (info.exists() ? NOT_A_FILE_STATUS : NO_SUCH_FILE_STATUS).arg(path));
+        return false;
+    }
+    const int open = _tabs->index_of_file(path);
+    if (open >= 0) {
+        _tabs->set_current_index(open);
+        _show_editor();
+    } else if (!open_file(path)) {
+        return false;
+    }
+    current_editor()->select_line(line);
+    current_editor()->setFocus();
+    return true;
 }

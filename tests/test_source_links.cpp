@@ -5,6 +5,7 @@
 #include "app/source_links.h"
 #include "app/traceback.h"
 #include "core/runner.h"
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "support/window_probe.h"
@@ -36,13 +37,6 @@ const char PROGRAM[] = "import helper\n"
                        "\n"
                        "helper.fail(21)\n";
 
-void write_file(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // The middle of the first occurrence of `needle` in a view, in viewport coordinates.
 QPoint point_of(QPlainTextEdit *view, const QString &needle)
 {
@@ -60,11 +54,10 @@ struct Fixture
 {
     Fixture() : folder(dir.filePath("my project")), finished(runner(), &PythonRunner::finished)
     {
-        QDir().mkpath(folder);
         helper = QDir(folder).filePath("helper.py");
         program = QDir(folder).filePath("main.py");
-        write_file(helper, HELPER);
-        write_file(program, PROGRAM);
+        write_bytes(helper, HELPER);
+        write_bytes(program, PROGRAM);
         window.resize(900, 700);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))

@@ -175,6 +175,8 @@ private slots:
         const QTextCursor cursor = f.window.current_editor()->textCursor();
         QCOMPARE(cursor.blockNumber() + 1, 3);
         QCOMPARE(cursor.selectedText(), QString("    raise ValueError('bad value %d' % total)"));
+        // Opened after the run, the module still gets the failing line's mark.
+        QCOMPARE(f.window.current_editor()->failing_line(), std::optional<int>(3));
 
         // The program's own frame goes back to its tab, which was open before.
         const int tabs = f.window.tabs()->count();
@@ -185,7 +187,8 @@ private slots:
         QCOMPARE(f.window.current_editor()->textCursor().selectedText(),
                  QString("helper.fail(21)"));
 
-        // The next run marks the innermost frame's line in the open module.
+        // The next run starts clean and marks the innermost frame's line in the open module.
+        f.window.tabs()->editor(f.window.tabs()->index_of_file(f.helper))->clear_failing_line();
         QVERIFY(f.run_program());
         const int helper_tab = f.window.tabs()->index_of_file(f.helper);
         QVERIFY(helper_tab >= 0);

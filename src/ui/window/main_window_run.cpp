@@ -156,6 +156,13 @@ bool MainWindow::open_source_link(const QString &path, int line)
         _show_editor();
     } else if (!open_file(path)) {
         return false;
+    } else if (!_run->is_running()) {
+        // Opened only now, the file the last run failed in gets the mark the open tabs got.
+        const std::optional<TracebackFrame> frame = innermost_frame(_output_view->output_text());
+        if (frame
+            && _tabs->index_of_file(link_target(frame->path, _run->working_folder()))
+                == _tabs->current_index())
+            current_editor()->mark_failing_line(frame->line);
     }
     current_editor()->select_line(line);
     current_editor()->setFocus();

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -16,8 +14,6 @@ namespace {
 const QStringList NAME_FILTERS = {"*.py", "*.txt", "*.md", "*.json", "*.cfg", "*.toml"};
 
 const char *const TITLE_TEXT = "Explorer";
-const char *const MINIMIZE_GLYPH = "▁";
-const char *const MAXIMIZE_GLYPH = "▢";
 const char *const MINIMIZE_TOOLTIP = "Minimize explorer";
 const char *const MAXIMIZE_TOOLTIP = "Maximize or restore explorer";
 constexpr int TITLE_BAR_HEIGHT = 32;
@@ -100,19 +96,13 @@ FileExplorer::FileExplorer(QWidget *parent)
 
 QWidget *FileExplorer::_build_title_bar()
 {
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(TITLE_BAR_HEIGHT);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(new QLabel(TITLE_TEXT, bar));
-    layout->addStretch();
-    auto *minimize = make_fixed_glyph_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, bar);
-    auto *maximize = make_fixed_glyph_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, bar);
-    layout->addWidget(minimize);
-    layout->addWidget(maximize);
-    connect(minimize, &QPushButton::clicked, this, &FileExplorer::minimize_requested);
-    connect(maximize, &QPushButton::clicked, this, &FileExplorer::maximize_requested);
-    return bar;
+    const PaneTitleBar bar
+        = make_pane_title_bar(TITLE_TEXT, MINIMIZE_TOOLTIP, MAXIMIZE_TOOLTIP, this);
+    bar.widget->setFixedHeight(TITLE_BAR_HEIGHT);
+    bar.layout->setContentsMargins(4, 0, 4, 0);
+    connect(bar.minimize, &QPushButton::clicked, this, &FileExplorer::minimize_requested);
+    connect(bar.maximize, &QPushButton::clicked, this, &FileExplorer::maximize_requested);
+    return bar.widget;
 }
 
 void FileExplorer::set_root_folder(const QString &folder_path)

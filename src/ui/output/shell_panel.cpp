@@ -6,18 +6,14 @@
 #include "ui/glyph_button.h"
 #include "ui/output/terminal_view.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
 const char TITLE[] = "Shell";
-const char MINIMIZE_GLYPH[] = "▁";
 const char MINIMIZE_TOOLTIP[] = "Minimize shell";
-const char MAXIMIZE_GLYPH[] = "▢";
 const char MAXIMIZE_TOOLTIP[] = "Maximize or restore shell";
 constexpr int PANEL_MARGIN = 4;
 // The editor's font.
@@ -56,21 +52,15 @@ ShellPanel::ShellPanel(QWidget *parent)
     connect(_process, &PtyProcess::finished, this,
             [this](int exit_code, int) { _on_finished(exit_code); });
 
-    auto *title_bar = new QWidget(this);
-    auto *title_layout = new QHBoxLayout(title_bar);
-    title_layout->setContentsMargins(0, 0, 0, 0);
-    title_layout->addWidget(new QLabel(QString::fromLatin1(TITLE), title_bar));
-    title_layout->addStretch();
-    auto *minimize_button = make_fixed_glyph_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, title_bar);
-    auto *maximize_button = make_fixed_glyph_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, title_bar);
-    title_layout->addWidget(minimize_button);
-    title_layout->addWidget(maximize_button);
-    connect(minimize_button, &QPushButton::clicked, this, &ShellPanel::minimize_requested);
-    connect(maximize_button, &QPushButton::clicked, this, &ShellPanel::maximize_requested);
+    const PaneTitleBar title_bar
+        = make_pane_title_bar(QString::fromLatin1(TITLE), QString::fromLatin1(MINIMIZE_TOOLTIP),
+                              QString::fromLatin1(MAXIMIZE_TOOLTIP), this);
+    connect(title_bar.minimize, &QPushButton::clicked, this, &ShellPanel::minimize_requested);
+    connect(title_bar.maximize, &QPushButton::clicked, this, &ShellPanel::maximize_requested);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN);
-    layout->addWidget(title_bar);
+    layout->addWidget(title_bar.widget);
     layout->addWidget(_view);
 }
 

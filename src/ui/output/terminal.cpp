@@ -9,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextCharFormat>
@@ -20,9 +18,7 @@
 namespace {
 
 const char TITLE[] = "Terminal";
-const char MINIMIZE_GLYPH[] = "▁";
 const char MINIMIZE_TOOLTIP[] = "Minimize terminal";
-const char MAXIMIZE_GLYPH[] = "▢";
 const char MAXIMIZE_TOOLTIP[] = "Maximize or restore terminal";
 constexpr int PANEL_MARGIN = 4;
 const char FONT_FAMILY[] = "Consolas";
@@ -70,21 +66,15 @@ TerminalPanel::TerminalPanel(QWidget *parent)
     connect(_output, &InlineInputOutput::end_of_input_requested, this,
             &TerminalPanel::_on_end_of_input);
 
-    auto *title_bar = new QWidget(this);
-    auto *title_layout = new QHBoxLayout(title_bar);
-    title_layout->setContentsMargins(0, 0, 0, 0);
-    title_layout->addWidget(new QLabel(QString::fromLatin1(TITLE), title_bar));
-    title_layout->addStretch();
-    auto *minimize_button = make_fixed_glyph_button(MINIMIZE_GLYPH, MINIMIZE_TOOLTIP, title_bar);
-    auto *maximize_button = make_fixed_glyph_button(MAXIMIZE_GLYPH, MAXIMIZE_TOOLTIP, title_bar);
-    title_layout->addWidget(minimize_button);
-    title_layout->addWidget(maximize_button);
-    connect(minimize_button, &QPushButton::clicked, this, &TerminalPanel::minimize_requested);
-    connect(maximize_button, &QPushButton::clicked, this, &TerminalPanel::maximize_requested);
+    const PaneTitleBar title_bar
+        = make_pane_title_bar(QString::fromLatin1(TITLE), QString::fromLatin1(MINIMIZE_TOOLTIP),
+                              QString::fromLatin1(MAXIMIZE_TOOLTIP), this);
+    connect(title_bar.minimize, &QPushButton::clicked, this, &TerminalPanel::minimize_requested);
+    connect(title_bar.maximize, &QPushButton::clicked, this, &TerminalPanel::maximize_requested);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN);
-    layout->addWidget(title_bar);
+    layout->addWidget(title_bar.widget);
     layout->addWidget(_output);
 
     _show_prompt();

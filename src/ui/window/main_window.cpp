@@ -224,31 +224,24 @@ void MainWindow::_build_layout()
     auto *output_layout = new QVBoxLayout(_output_container);
     output_layout->setContentsMargins(4, 4, 4, 4);
 
-    auto *title_row = new QWidget;
-    auto *title_layout = new QHBoxLayout(title_row);
-    title_layout->setContentsMargins(0, 0, 0, 0);
-    title_layout->addWidget(new QLabel("Output"));
-    title_layout->addStretch();
+    const PaneTitleBar title_bar = make_pane_title_bar("Output", "Minimize output and terminal",
+                                                       "Maximize or restore output");
+    connect(title_bar.minimize, &QPushButton::clicked, this, &MainWindow::minimize_bottom_panel);
+    connect(title_bar.maximize, &QPushButton::clicked, this,
+            [this] { maximize_pane(PANE_OUTPUT); });
 
     _stop_running_button = make_glyph_button("⏹", "Stop the running Python program");
     _stop_running_button->setEnabled(false);
     connect(_stop_running_button, &QPushButton::clicked, this, &MainWindow::stop_running);
-    title_layout->addWidget(_stop_running_button);
-
-    QPushButton *minimize = make_fixed_glyph_button("▁", "Minimize output and terminal");
-    connect(minimize, &QPushButton::clicked, this, &MainWindow::minimize_bottom_panel);
-    title_layout->addWidget(minimize);
-
-    QPushButton *maximize = make_fixed_glyph_button("▢", "Maximize or restore output");
-    connect(maximize, &QPushButton::clicked, this, [this] { maximize_pane(PANE_OUTPUT); });
-    title_layout->addWidget(maximize);
+    title_bar.layout->insertWidget(title_bar.layout->indexOf(title_bar.minimize),
+                                   _stop_running_button);
 
     _output_orientation_button = make_fixed_glyph_button("⇨", "Move output to the right");
     connect(_output_orientation_button, &QPushButton::clicked, this,
             &MainWindow::toggle_output_orientation);
-    title_layout->addWidget(_output_orientation_button);
+    title_bar.layout->addWidget(_output_orientation_button);
 
-    output_layout->addWidget(title_row);
+    output_layout->addWidget(title_bar.widget);
     output_layout->addWidget(_output_view);
 
     _bottom_tabs = new QTabWidget;

@@ -118,14 +118,10 @@ std::optional<InlineInputOutput::LinkPlace> InlineInputOutput::_link_at(QPoint p
     const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
     if (!area.contains(point))
         return std::nullopt;
-    const std::optional<SourceLink> link = find_source_link(block.text(), _link_forms);
-    if (!link)
-        return std::nullopt;
     // The character under the point, not the gap nearest to it: past the end of a short line the
     // hit position is the line's end, which is no character.
     const QTextLayout *layout = block.layout();
-    const int column = hit.positionInBlock();
-    const QTextLine row = layout->lineForTextPosition(column);
+    const QTextLine row = layout->lineForTextPosition(hit.positionInBlock());
     if (!row.isValid())
         return std::nullopt;
     const QPointF at = point - area.topLeft() - layout->position();
@@ -134,6 +130,19 @@ std::optional<InlineInputOutput::LinkPlace> InlineInputOutput::_link_at(QPoint p
         return std::nullopt;
     if (character >= row.textStart() + row.textLength() && character > row.textStart())
         --character;
+    // A block may hold several lines of output, parted by line separators.
+    const QString text = block.text();
+    // (lastIndexOf from -1 would search from the end.)
+    const qsizetype line_start
+        = character > 0 ? text.lastIndexOf(QChar::LineSeparator, character - 1) + 1 : 0;
+    qsizetype line_end = text.indexOf(QChar::LineSeparator, character);
+    if (line_end < 0)
+        line_end = text.size();
+    std::optional<SourceLink> link
+        = find_source_link(QStringView(text).mid(line_start, line_end - line_start), _link_forms);
+    if (!link)
+        return std::nullopt;
+    link->start += line_start;
     if (character < link->start || character >= link->start + link->length)
         return std::nullopt;
     const int start = block.position() + int(link->start);

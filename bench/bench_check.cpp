@@ -131,7 +131,7 @@ double thread_cpu_ms()
 const QString INVALID_TYPING = QStringLiteral(
     "        expected = list of typed words that make no statement until they end, so the "
     "parser has to find where the mistake is in this class body after every single key typed "
-    "here (1, 2\n");
+    "here, 200 of them\n");
 
 // The largest top-level class of the text: its first and last line (1-based), or {0, 0}.
 std::pair<int, int> largest_class(const QString &text)
@@ -180,6 +180,8 @@ KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int c
         timer.start();
         checker.check(state, cursor_line);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (getenv("DEBUG_KEYS") && times.back() > 1.0)
+            std::printf("key %lld %.3f ms parsed %d\n", qlonglong(n), times.back(), int(checker.last_result().parsed));
     }
     KeyCost cost;
     cost.cpu_per_key_ms = (thread_cpu_ms() - cpu_start) / double(typed.size());

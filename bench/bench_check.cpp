@@ -116,7 +116,6 @@ QString source_dir()
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("..");
 }
 
-
 // CPU time of this thread, in milliseconds: the window's thread pays the check's CPU, whatever
 // else the machine does meanwhile.
 double thread_cpu_ms()
@@ -180,8 +179,6 @@ KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int c
         timer.start();
         checker.check(state, cursor_line);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (getenv("DEBUG_KEYS") && times.back() > 1.0)
-            std::printf("key %lld %.3f ms parsed %d\n", qlonglong(n), times.back(), int(checker.last_result().parsed));
     }
     KeyCost cost;
     cost.cpu_per_key_ms = (thread_cpu_ms() - cpu_start) / double(typed.size());
@@ -221,8 +218,7 @@ void bench_invalid_typing_in_class(const QString &text)
     // A line at the class's middle that begins a statement of a method body.
     int line = (first + last) / 2;
     qsizetype at = line_start(text, line);
-    while (at < text.size() && !QStringView(text).mid(at).startsWith(u"        ")
-           && line < last) {
+    while (at < text.size() && !QStringView(text).mid(at).startsWith(u"        ") && line < last) {
         at = text.indexOf(u'\n', at) + 1;
         ++line;
     }

@@ -262,8 +262,9 @@ QString long_definitions_program()
             text += QStringLiteral("    @property\n    def value(self):\n        return pritn\n\n"
                                    "    class Inner:\n        x = 1\n\n");
         if (i == 20)
-            text += QStringLiteral("    items = [\n    1,\n    2,\n    ]\n    def case(self, p):\n"
-                                   "        match p:\n            case 1:\n                pass\n\n");
+            text += QStringLiteral(
+                "    items = [\n    1,\n    2,\n    ]\n    def case(self, p):\n"
+                "        match p:\n            case 1:\n                pass\n\n");
         if (i == 30)
             text += QStringLiteral("    text = '''\n    def not_a_method(self):\n    '''\n\n");
     }

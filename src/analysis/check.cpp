@@ -609,8 +609,8 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
                 to = next_cut(to);
         }
         // Where the tokens disagree with the cutting, the rest of the chunk is one unit.
-        const bool agrees = from == 0 ? unit->open_body == indentation
-                                      : unit->first_indentation == indentation;
+        const bool agrees
+            = from == 0 ? unit->open_body == indentation : unit->first_indentation == indentation;
         if (!indentation.isEmpty() && (!agrees || unit->leaves_body) && to < size) {
             indentation = QStringView();
             if (!agrees || from == 0)
@@ -684,8 +684,7 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed = {})
         for (size_t i = 0; i < chunk.units.size(); ++i) {
             Unit &unit = *chunk.units[i];
             if (unit.verdict == Verdict::Unknown)
-                unit.verdict
-                    = parse_unit(unit_text(i), unit, python::ErrorDetail::VerdictOnly).ok()
+                unit.verdict = parse_unit(unit_text(i), unit, python::ErrorDetail::VerdictOnly).ok()
                     ? Verdict::Parses
                     : Verdict::Fails;
             all = all && unit.verdict == Verdict::Parses;
@@ -1069,8 +1068,8 @@ void Checker::State::read(const QString &previous_text)
         const Chunk &old = *chunks[i];
         for (size_t u = 0; u < old.units.size(); ++u) {
             const qsizetype from = old_starts[i] + old.unit_starts[u];
-            const qsizetype to = u + 1 < old.units.size() ? old_starts[i] + old.unit_starts[u + 1]
-                                                          : old_end(i);
+            const qsizetype to
+                = u + 1 < old.units.size() ? old_starts[i] + old.unit_starts[u + 1] : old_end(i);
             if (to <= prefix)
                 units.add(from, to - from, old.units[u]);
             else if (from >= old_size - suffix)
@@ -1222,9 +1221,8 @@ void Checker::State::locate_syntax_error()
             all.push_back({chunk.units[u].get(), starts[i] + chunk.unit_starts[u],
                            first_lines[i] + chunk.unit_lines[u]});
     }
-    const auto fails = [](const Placed &placed) {
-        return placed.unit->verdict != Unit::Verdict::Parses;
-    };
+    const auto fails
+        = [](const Placed &placed) { return placed.unit->verdict != Unit::Verdict::Parses; };
     const size_t failing = size_t(std::find_if(all.begin(), all.end(), fails) - all.begin());
     size_t from = failing > 0 ? failing - 1 : 0;
     for (size_t i = 0; i < from; ++i) {
@@ -1281,8 +1279,8 @@ void Checker::State::combine()
                && last_unit.token_error->kind == python::TokenizeError::Kind::Located) {
         const int column = last_unit.token_error->column;
         result.syntax_errors.append(
-            {last_unit.token_error->line + first_lines.back() + last.unit_lines.back(),
-             column + 1, column + 2});
+            {last_unit.token_error->line + first_lines.back() + last.unit_lines.back(), column + 1,
+             column + 2});
     }
     // A word the file uses as a name is no misspelt keyword; without a tree only its
     // assignments show it.
@@ -1292,8 +1290,7 @@ void Checker::State::combine()
             const int first_line = first_lines[i] + chunk.unit_lines[u];
             for (const NameCandidate &start : chunk.units[u]->statement_starts) {
                 if (!is_assigned(start.id) && !(all_parse && is_known(start.id)))
-                    result.keyword_errors.append(
-                        {start.line + first_line, start.start, start.end});
+                    result.keyword_errors.append({start.line + first_line, start.start, start.end});
             }
         }
     }

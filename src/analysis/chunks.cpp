@@ -53,7 +53,8 @@ qsizetype line_end(QStringView text, qsizetype from)
 
 bool may_begin_at(QStringView text, qsizetype pos)
 {
-    return pos > 0 && pos < text.size() && text[pos - 1] == u'\n' && begins_own_statement(text, pos);
+    return pos > 0 && pos < text.size() && text[pos - 1] == u'\n'
+        && begins_own_statement(text, pos);
 }
 
 Body body_of_last_definition(QStringView chunk)

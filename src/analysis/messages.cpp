@@ -163,8 +163,9 @@ QStringList error_messages(const QList<IssueSpan> &syntax_errors,
     }
     for (const IssueSpan &span : name_errors) {
         const QStringView word = marked_word(lines, span);
-        messages.append(word.isEmpty() ? NAME_SHORT.arg(span.line)
-                                       : NAME_UNKNOWN.arg(QString::number(span.line), quoted(word)));
+        messages.append(word.isEmpty()
+                            ? NAME_SHORT.arg(span.line)
+                            : NAME_UNKNOWN.arg(QString::number(span.line), quoted(word)));
     }
     return messages;
 }

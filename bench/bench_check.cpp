@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -113,6 +114,123 @@ QString python_output(const QString &python, const QStringList &args,
 QString source_dir()
 {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("..");
+}
+
+// CPU time of this thread, in milliseconds: the window's thread pays the check's CPU, whatever
+// else the machine does meanwhile.
+double thread_cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Words typed into a method, one keystroke per check, that leave its statement invalid almost
+// all the time: the parser has to find where the mistake is after nearly every key.
+const QString INVALID_TYPING = QStringLiteral(
+    "        expected = list of typed words that make no statement until they end, so the "
+    "parser has to find where the mistake is in this class body after every single key typed "
+    "here, 200 of them\n");
+
+// The largest top-level class of the text: its first and last line (1-based), or {0, 0}.
+std::pair<int, int> largest_class(const QString &text)
+{
+    const python::ParseResult parsed = python::parse(text);
+    std::pair<int, int> best {0, 0};
+    if (!parsed.ok())
+        return best;
+    for (const python::Node *node : parsed.tree.root()->field(python::fields::Module::Body)) {
+        if (node->kind == python::NodeKind::ClassDef
+            && node->end_line - node->line > best.second - best.first)
+            best = {node->line, node->end_line};
+    }
+    return best;
+}
+
+qsizetype line_start(const QString &text, int line)
+{
+    qsizetype at = 0;
+    for (int i = 1; i < line && at >= 0; ++i)
+        at = text.indexOf(u'\n', at) + 1;
+    return at;
+}
+
+struct KeyCost
+{
+    double median_ms = 0;
+    double mean_ms = 0;
+    double slowest_ms = 0;
+    double cpu_per_key_ms = 0;
+    bool equal_to_whole = false;
+};
+
+// Types `typed` into `text` at `at`, one check per key, and compares the last result with the
+// whole-text check.
+KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int cursor_line)
+{
+    analysis::Checker checker;
+    checker.check(text, cursor_line);
+    std::vector<double> times;
+    QString state = text;
+    const double cpu_start = thread_cpu_ms();
+    for (qsizetype n = 0; n < typed.size(); ++n) {
+        state.insert(at + n, typed[n]);
+        QElapsedTimer timer;
+        timer.start();
+        checker.check(state, cursor_line);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    KeyCost cost;
+    cost.cpu_per_key_ms = (thread_cpu_ms() - cpu_start) / double(typed.size());
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    cost.mean_ms = sum / double(times.size());
+    std::sort(times.begin(), times.end());
+    cost.median_ms = times[times.size() / 2];
+    cost.slowest_ms = times.back();
+    analysis::Checker whole(analysis::CheckMode::Whole);
+    const analysis::CheckResult &a = checker.last_result();
+    const analysis::CheckResult &b = whole.check(state, cursor_line);
+    cost.equal_to_whole = a.syntax_errors == b.syntax_errors && a.keyword_errors == b.keyword_errors
+        && a.name_errors == b.name_errors && a.messages == b.messages
+        && a.suggestions == b.suggestions && a.warnings == b.warnings
+        && a.warning_messages == b.warning_messages;
+    return cost;
+}
+
+void print_key_cost(const char *label, const KeyCost &cost)
+{
+    std::printf("    %-28s median %7.3f ms, mean %7.3f ms, slowest %7.3f ms, CPU %7.3f ms/key%s\n",
+                label, cost.median_ms, cost.mean_ms, cost.slowest_ms, cost.cpu_per_key_ms,
+                cost.equal_to_whole ? "" : "  (last result DIFFERS from the whole check)");
+}
+
+// Invalid typing inside the largest class of the text, beside the same keys typed into a
+// three-line file.
+void bench_invalid_typing_in_class(const QString &text)
+{
+    const auto [first, last] = largest_class(text);
+    if (first == 0) {
+        std::printf("  typing into the largest class: the text has no class\n");
+        return;
+    }
+    // A line at the class's middle that begins a statement of a method body.
+    int line = (first + last) / 2;
+    qsizetype at = line_start(text, line);
+    while (at < text.size() && !QStringView(text).mid(at).startsWith(u"        ") && line < last) {
+        at = text.indexOf(u'\n', at) + 1;
+        ++line;
+    }
+    const QString small = QStringLiteral("def f(a):\n        return a\nprint(f(1))\n");
+    const KeyCost in_class = type_keys(text, at, INVALID_TYPING, line);
+    const KeyCost in_small = type_keys(small, line_start(small, 2), INVALID_TYPING, 2);
+    std::printf("  typing %lld keys into the class of lines %d-%d (at line %d), invalid states:\n",
+                qlonglong(INVALID_TYPING.size()), first, last, line);
+    print_key_cost("in the class", in_class);
+    print_key_cost("in a three-line file", in_small);
+    std::printf("    CPU per key, class / three-line file: %.1fx\n",
+                in_class.cpu_per_key_ms / std::max(in_small.cpu_per_key_ms, 1e-6));
 }
 
 } // namespace
@@ -216,6 +334,8 @@ int main(int argc, char **argv)
         }
         std::sort(spread.begin(), spread.end());
     }
+
+    bench_invalid_typing_in_class(text);
 
     // One typed character in a real editor: the check of the text change, then the title
     // update's check and the messages, as the window runs them.

@@ -480,6 +480,27 @@ private slots:
         QTest::newRow("a line separator stays inside its line")
             << QString::fromUtf8("a\u2028b = (\nc") << QList<IssueSpan> {{2, 1, 2}} << none << none
             << QStringList {"Line 2: Syntax error near 'c'."};
+        // A long line would flood the problem list: a quote stops after 200 characters.
+        const QString long_line = QStringLiteral("x = (") + QString(300, u'1');
+        const QString long_word = QString(250, u'p');
+        const QString pair = QString::fromUtf8("\U0001F600");
+        QTest::newRow("a long quoted line is cut after 200 characters")
+            << long_line << QList<IssueSpan> {{1, 1, 2}} << none << none
+            << QStringList {"Line 1: Syntax error near '" + long_line.left(200)
+                            + QString::fromUtf8("…") + "'."};
+        QTest::newRow("a line of exactly 200 characters stays whole")
+            << long_line.left(200) << QList<IssueSpan> {{1, 1, 2}} << none << none
+            << QStringList {"Line 1: Syntax error near '" + long_line.left(200) + "'."};
+        QTest::newRow("a cut keeps a surrogate pair whole")
+            << QString(199, u'a') + pair + "b" << QList<IssueSpan> {{1, 1, 2}} << none << none
+            << QStringList {"Line 1: Syntax error near '" + QString(199, u'a')
+                            + QString::fromUtf8("…") + "'."};
+        QTest::newRow("long quoted words are cut too")
+            << long_word << none << QList<IssueSpan> {{1, 0, 250}} << QList<IssueSpan> {{1, 0, 250}}
+            << QStringList {"Line 1: '" + long_word.left(200) + QString::fromUtf8("…")
+                                + "' is not valid Python.",
+                            "Line 1: '" + long_word.left(200) + QString::fromUtf8("…")
+                                + "' is not recognized. Check the spelling or name."};
     }
     void messages()
     {

@@ -244,6 +244,37 @@ QString cross_chunk_program(bool star_import)
     return text;
 }
 
+// Long definitions whose bodies are cut into units at their statements: a class of many methods
+// (a nested class, a class-level name used further down, a decorated method, a docstring and a
+// bracket whose lines sit at the body's indentation, a string holding a line that looks like a
+// method, a match statement) and a long function with a tab-indented body, so that edits land
+// inside one unit, across the cuts and on the lines that decide where the cuts may fall.
+QString long_definitions_program()
+{
+    QString text = QStringLiteral("import os\n\nclass Long(Base):\n    \"\"\"Docstring\n"
+                                  "    at the body's indentation\n    \"\"\"\n    limit = 3\n\n");
+    for (int i = 0; i < 40; ++i) {
+        text += QStringLiteral("    def method_%1(self, a, b=limit):\n        total = a + b\n"
+                               "        for i in range(%1):\n            total += i * b\n"
+                               "        return total\n\n")
+                    .arg(i);
+        if (i == 10)
+            text += QStringLiteral("    @property\n    def value(self):\n        return pritn\n\n"
+                                   "    class Inner:\n        x = 1\n\n");
+        if (i == 20)
+            text += QStringLiteral(
+                "    items = [\n    1,\n    2,\n    ]\n    def case(self, p):\n"
+                "        match p:\n            case 1:\n                pass\n\n");
+        if (i == 30)
+            text += QStringLiteral("    text = '''\n    def not_a_method(self):\n    '''\n\n");
+    }
+    text += QStringLiteral("\ndef long_function(a):\n");
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("\tvalue_%1 = a + %1\n\tif value_%1 > 3:\n\t\ta = lenn(a)\n").arg(i);
+    text += QStringLiteral("\treturn a\n\nprint(Long().method_1(1), long_function(2))\n");
+    return text;
+}
+
 QString read_source(const QString &path)
 {
     if (std::optional<QString> text = read_file(path))
@@ -272,6 +303,7 @@ const std::vector<Source> &sources()
             list.push_back({QStringLiteral("hand_%1").arg(i + 1), HAND_PROGRAMS[i]});
         list.push_back({QStringLiteral("cross_chunk"), cross_chunk_program(false)});
         list.push_back({QStringLiteral("cross_chunk_star"), cross_chunk_program(true)});
+        list.push_back({QStringLiteral("long_definitions"), long_definitions_program()});
         return list;
     }();
     return all;

@@ -562,6 +562,20 @@ def utf16_slice(text, start, end):
     return units[2 * start:2 * end].decode("utf-16-le", "surrogatepass")
 
 
+MAX_QUOTED = 200
+
+
+def quoted(text):
+    """text as a message quotes it: cut after MAX_QUOTED UTF-16 units, a surrogate pair kept whole."""
+    units = text.encode("utf-16-le", "surrogatepass")
+    if len(units) <= 2 * MAX_QUOTED:
+        return text
+    cut = MAX_QUOTED
+    if 0xD800 <= int.from_bytes(units[2 * cut - 2:2 * cut], "little") < 0xDC00:
+        cut -= 1
+    return units[:2 * cut].decode("utf-16-le", "surrogatepass") + "\u2026"
+
+
 def messages(result, lines):
     def block(line):
         return lines[line - 1] if 1 <= line <= len(lines) else None
@@ -572,7 +586,7 @@ def messages(result, lines):
         if text is None or not text.strip():
             out.append(f"Line {line}: Syntax error.")
         else:
-            out.append(f"Line {line}: Syntax error near '{text.strip()}'.")
+            out.append(f"Line {line}: Syntax error near '{quoted(text.strip())}'.")
     for line, start, end in result["keyword"]:
         text = block(line)
         word = utf16_slice(text, start, end).strip() if text is not None else ""
@@ -581,16 +595,16 @@ def messages(result, lines):
             continue
         kw = closest(word, PYTHON_KEYWORDS)
         if kw:
-            out.append(f"Line {line}: '{word}' is not valid Python. Did you mean '{kw}'?")
+            out.append(f"Line {line}: '{quoted(word)}' is not valid Python. Did you mean '{kw}'?")
         else:
-            out.append(f"Line {line}: '{word}' is not valid Python.")
+            out.append(f"Line {line}: '{quoted(word)}' is not valid Python.")
     for line, start, end in result["name"]:
         text = block(line)
         word = utf16_slice(text, start, end).strip() if text is not None else ""
         if not word:
             out.append(f"Line {line}: Name error.")
         else:
-            out.append(f"Line {line}: '{word}' is not recognized. Check the spelling or name.")
+            out.append(f"Line {line}: '{quoted(word)}' is not recognized. Check the spelling or name.")
     return out
 
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -283,16 +284,34 @@ private:
     std::vector<Stretch> _stretches;
 };
 
-// What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
-struct Chunk
+// A stretch of a chunk that the tokenizer and the parser read on its own: the whole chunk, or,
+// in the body of a long definition, a run of the body's statements. What it holds depends on its
+// text alone, so a unit whose text did not change is kept when the chunk around it is read
+// again: a keystroke in one method of a long class reads that method again, not the class.
+// Lines are counted from the unit's start.
+struct Unit
 {
-    QString source;
     int line_breaks = 0;
-
     bool tokens_ok = false;
-    // Whether the text after this chunk may begin a new one: the chunk read cleanly.
+    // Whether a unit may follow: the unit read cleanly to its end.
     bool clean = false;
     std::optional<python::TokenizeError> token_error;
+    // Begins indented, inside a body: the parser reads it under a stand-in header.
+    bool in_body = false;
+    // Whether the tokens show what the cutting assumed. For a unit at the top level: the
+    // indentation of the definition body its last statement opens and leaves open, or empty.
+    // For a unit in a body: the indentation it begins with, and whether it leaves the body.
+    QString open_body;
+    QString first_indentation;
+    bool leaves_body = false;
+    // Whether the parser's search for the place of a later mistake would read this unit again
+    // (see the parser's second pass): a name `match`, `print` or `exec` before an operand, a
+    // lambda beside an f-string.
+    bool reread_by_error_search = false;
+    enum class Verdict : unsigned char { Unknown, Parses, Fails };
+    Verdict verdict = Verdict::Unknown;
+    // Whether the statement starts hold only words close to a keyword, in the checker's numbers.
+    bool judged = false;
     std::vector<int> name_ids; // the name of each NAME token
     std::vector<NameCandidate> name_candidates;
     // The names that begin a statement, are no fixed word and are not followed by what only a
@@ -302,14 +321,31 @@ struct Chunk
     // Each name assigned to at the statement level ("name =", "name +="), once: the tokens
     // show it to be a name even where the text does not parse.
     std::vector<int> assigned;
-    // The chunk's own numbers of its names, until finish_chunk maps them onto the checker's.
+};
+
+// What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
+struct Chunk
+{
+    QString source;
+    int line_breaks = 0;
+
+    // The units in order, where each begins in the source and its first line (0-based).
+    std::vector<std::shared_ptr<Unit>> units;
+    std::vector<qsizetype> unit_starts;
+    std::vector<int> unit_lines;
+    // Whether the text after this chunk may begin a new one: the chunk read cleanly.
+    bool clean = false;
+    bool tokens_ok = false;
+    // Whether every unit parses, and so the chunk.
+    bool parses = false;
+    // The chunk's own numbers of its names, until finish_chunk maps them onto the checker's
+    // (only for chunks read on other threads).
     std::unique_ptr<NameTable> local_names;
-    // Whether the parser's search for the place of a later mistake would read this chunk again
-    // (see the parser's second pass): a name `match`, `print` or `exec` before an operand, a
-    // lambda beside an f-string.
-    bool reread_by_error_search = false;
 
     python::ParseResult parsed; // the definitions point into its tree
+    // The name candidates of the units, judged by the tree: those in parts the interpreter never
+    // evaluates left out, those in annotations marked.
+    std::vector<NameCandidate> name_candidates;
     std::vector<const Node *> definitions; // in visiting order
     std::vector<int> defined; // each defined name once
     // Each name the tree binds once: the defined names, exception and match captures, type
@@ -319,7 +355,16 @@ struct Chunk
     bool future_annotations = false; // "from __future__ import annotations"
     std::vector<TreeName> tree_names; // in visiting order
     ScopeFacts scopes;
+
+    const Unit &last_unit() const { return *units.back(); }
 };
+
+// The header a unit of a body is read under: any block holds the same statements.
+const QString STAND_IN_HEADER = QStringLiteral("class _:\n");
+
+// Units shorter than this are joined with the statements after them, as parsing a unit costs a
+// little on its own.
+constexpr qsizetype MIN_UNIT_SIZE = 512;
 
 // Whether `print` or `exec` is followed by something the parser's mistake rules read as the
 // operand of a Python 2 statement; a little wider than those rules, which only costs speed.
@@ -364,18 +409,242 @@ bool ends_in_decorator(const std::vector<Token> &tokens)
     return last_first && is_op(*last_first, u'@');
 }
 
-// Tokenizes a piece of the text read alone; the tokens stay in `tokenized`. Touches nothing
-// shared, so pieces can be read on several threads at once.
-std::unique_ptr<Chunk> tokenize_chunk(QString source, python::TokenizeResult &tokenized)
+// What the indentation of a unit's tokens shows: see Unit::open_body and the fields after it.
+// The dedents the tokenizer adds at the end of the text are left out.
+void read_indentation(const std::vector<Token> &tokens, Unit &unit)
+{
+    size_t end = tokens.size();
+    if (end > 0 && tokens[end - 1].kind == TokenKind::EndMarker)
+        --end;
+    while (end > 0 && tokens[end - 1].kind == TokenKind::Dedent)
+        --end;
+    int depth = 0;
+    const Token *line_first = nullptr; // the first token of the logical line being read
+    const Token *header = nullptr; // that of the last logical line ended at the top level
+    for (size_t i = 0; i < end; ++i) {
+        const Token &token = tokens[i];
+        switch (token.kind) {
+        case TokenKind::Indent:
+            if (depth == 0) {
+                if (i == 0)
+                    unit.first_indentation = token.text.toString();
+                unit.open_body = header && header->kind == TokenKind::Name
+                        && (header->text == u"class" || header->text == u"def"
+                            || header->text == u"async")
+                    ? token.text.toString()
+                    : QString();
+            }
+            ++depth;
+            break;
+        case TokenKind::Dedent:
+            if (--depth == 0) {
+                unit.open_body.clear();
+                if (unit.in_body)
+                    unit.leaves_body = true;
+            }
+            break;
+        case TokenKind::NL:
+        case TokenKind::Comment:
+            break;
+        case TokenKind::Newline:
+            if (depth == 0)
+                header = line_first;
+            line_first = nullptr;
+            break;
+        default:
+            if (!line_first)
+                line_first = &token;
+        }
+    }
+    if (depth == 0)
+        unit.open_body.clear();
+}
+
+// One walk over the tokens names them, finds the statement starts and the names the name pass
+// may report. A unit that does not tokenize to its end is walked up to where the tokenizer
+// stopped: a misspelt keyword above an open bracket is still one.
+void walk_tokens(const std::vector<Token> &tokens, NameTable &names, Unit &unit)
+{
+    bool statement_start = true;
+    bool line_start = true; // at the first token of a statement, as the parser sees it
+    // Inside an import statement, whose names are modules, imported names and their new names:
+    // none is a name that must already exist.
+    bool in_import = false;
+    bool has_lambda = false;
+    bool has_fstring = false;
+    std::vector<char16_t> brackets; // the open ones, innermost last
+    unit.name_ids.reserve(tokens.size() / 2);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token &token = tokens[i];
+        const bool at_line_start = line_start;
+        if (token.kind != TokenKind::NL && token.kind != TokenKind::Comment)
+            line_start = token.kind == TokenKind::Newline || token.kind == TokenKind::Indent
+                || token.kind == TokenKind::Dedent || is_op(token, u';');
+        if (token.kind == TokenKind::Newline) {
+            statement_start = true;
+            in_import = false;
+            continue;
+        }
+        if (is_op(token, u';') && brackets.empty())
+            in_import = false;
+        if (token.kind == TokenKind::FStringStart)
+            has_fstring = true;
+        // F-string replacement fields open "{" as well.
+        if (token.kind == TokenKind::Op && token.text.size() == 1) {
+            const char16_t op = token.text[0].unicode();
+            if (op == u'(' || op == u'[' || op == u'{')
+                brackets.push_back(op);
+            else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
+                brackets.pop_back();
+            continue;
+        }
+        if (token.kind != TokenKind::Name)
+            continue;
+        const int id = names.intern(token.text);
+        unit.name_ids.push_back(id);
+        const Token *next = next_significant(tokens, i);
+        const bool after_dot = i > 0 && is_dot(tokens[i - 1]);
+        if (at_line_start && (token.text == u"import" || token.text == u"from"))
+            in_import = true;
+        if (brackets.empty() && !after_dot && next
+            && (is_op(*next, u'=') || is_augmented_assignment(*next)))
+            unit.assigned.push_back(id);
+        if (token.text == u"match" && at_line_start)
+            unit.reread_by_error_search = true;
+        else if (token.text == u"lambda")
+            has_lambda = true;
+        else if ((token.text == u"print" || token.text == u"exec") && i + 1 < tokens.size()
+                 && may_start_operand(tokens[i + 1]))
+            unit.reread_by_error_search = true;
+        if (statement_start) {
+            statement_start = false;
+            if (!is_fixed_word(id) && !follows_only_a_name(tokens, i))
+                unit.statement_starts.push_back({token.line, token.column, token.end_column, id});
+        }
+        if (is_fixed_word(id) || after_dot || in_import)
+            continue;
+        if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
+            continue;
+        unit.name_candidates.push_back({token.line, token.column, token.end_column, id});
+    }
+    if (has_lambda && has_fstring)
+        unit.reread_by_error_search = true;
+    std::sort(unit.assigned.begin(), unit.assigned.end());
+    unit.assigned.erase(std::unique(unit.assigned.begin(), unit.assigned.end()),
+                        unit.assigned.end());
+}
+
+// Tokenizes a unit and reads what its tokens tell. Touches nothing shared but `names`.
+std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names)
+{
+    auto unit = std::make_shared<Unit>();
+    unit->in_body = in_body;
+    const python::TokenizeResult tokenized = python::tokenize(source);
+    unit->line_breaks = chunks::count_line_breaks(source);
+    unit->tokens_ok = tokenized.ok();
+    unit->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
+        && !ends_in_decorator(tokenized.tokens);
+    unit->token_error = tokenized.error;
+    read_indentation(tokenized.tokens, *unit);
+    walk_tokens(tokenized.tokens, names, *unit);
+    return unit;
+}
+
+// The units already read, by where they stand in the text being read: those of the old chunks
+// whose text did not change, and those read while looking for where a chunk may end.
+class UnitCache
+{
+public:
+    std::shared_ptr<Unit> find(qsizetype start, qsizetype size) const
+    {
+        const auto found = _units.find({start, size});
+        return found == _units.end() ? nullptr : found->second;
+    }
+    void add(qsizetype start, qsizetype size, std::shared_ptr<Unit> unit)
+    {
+        _units[{start, size}] = std::move(unit);
+    }
+
+private:
+    std::map<std::pair<qsizetype, qsizetype>, std::shared_ptr<Unit>> _units;
+};
+
+// Tokenizes the piece [start, end) of the text read alone, cut into units where the body of its
+// last definition allows (when `cut` is set). Touches nothing shared but `names` and `cache`,
+// so pieces can be read on several threads at once when each has its own of both.
+std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
+                                      NameTable &names, UnitCache *cache, bool cut = true)
 {
     auto chunk = std::make_unique<Chunk>();
-    tokenized = python::tokenize(source);
-    chunk->tokens_ok = tokenized.ok();
-    chunk->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
-        && !ends_in_decorator(tokenized.tokens);
-    chunk->token_error = tokenized.error;
-    chunk->source = std::move(source);
+    chunk->source = text.mid(start, end - start);
+    const QStringView source = chunk->source;
+    const qsizetype size = source.size();
+    const chunks::Body body = cut ? chunks::body_of_last_definition(source) : chunks::Body();
+    QStringView indentation = body.indentation;
+    const auto next_cut = [&](qsizetype from) {
+        return indentation.isEmpty() ? size : chunks::next_body_cut(source, from, indentation);
+    };
+    const auto unit_at = [&](qsizetype from, qsizetype to) {
+        std::shared_ptr<Unit> unit = cache ? cache->find(start + from, to - from) : nullptr;
+        if (!unit) {
+            unit = read_unit(chunk->source.mid(from, to - from), from > 0, names);
+            if (cache)
+                cache->add(start + from, to - from, unit);
+        }
+        return unit;
+    };
+    int line = 0;
+    for (qsizetype from = 0; from < size || chunk->units.empty();) {
+        qsizetype to = next_cut(from == 0 ? body.from - 1 : from);
+        while (to < size && to - from < MIN_UNIT_SIZE)
+            to = next_cut(to);
+        std::shared_ptr<Unit> unit;
+        // A unit that does not end cleanly (a string or bracket runs on) takes ever more of the
+        // statements after it, up to the end of the chunk.
+        for (int step = 1;; step *= 2) {
+            unit = unit_at(from, to);
+            if (to >= size || unit->clean)
+                break;
+            for (int k = 0; k < step && to < size; ++k)
+                to = next_cut(to);
+        }
+        // Where the tokens disagree with the cutting, the rest of the chunk is one unit.
+        const bool agrees
+            = from == 0 ? unit->open_body == indentation : unit->first_indentation == indentation;
+        if (!indentation.isEmpty() && (!agrees || unit->leaves_body) && to < size) {
+            indentation = QStringView();
+            if (!agrees || from == 0)
+                continue;
+            unit = unit_at(from, size);
+            to = size;
+        }
+        chunk->units.push_back(unit);
+        chunk->unit_starts.push_back(from);
+        chunk->unit_lines.push_back(line);
+        line += unit->line_breaks;
+        from = to;
+    }
+    chunk->line_breaks = line;
+    chunk->clean = chunk->last_unit().clean;
+    chunk->tokens_ok = chunk->last_unit().tokens_ok;
     return chunk;
+}
+
+// `source` under the stand-in header when it is a body's.
+QString standing_alone(QStringView source, bool in_body)
+{
+    if (!in_body)
+        return source.toString();
+    QString out;
+    out.reserve(STAND_IN_HEADER.size() + source.size());
+    out.append(STAND_IN_HEADER);
+    out.append(source);
+    return out;
+}
+
+python::ParseResult parse_unit(QStringView source, const Unit &unit, python::ErrorDetail detail)
+{
+    return python::parse(standing_alone(source, unit.in_body), detail, python::SourceReading::File);
 }
 
 // A table holding the fixed words under the numbers every table gives them.
@@ -394,99 +663,65 @@ NameTable table_of_fixed_words()
     return fixed;
 }
 
-// Reads what the passes need from a chunk's tokens and tree, numbering its names in a table of
-// its own. Touches nothing shared, so chunks can be read on several threads at once; the tree is
-// walked on the thread that built it, while it is still in that processor's cache.
-// `postponed`: the best guess whether annotations are postponed there (see add_warnings).
-void read_chunk(Chunk &chunk, const std::vector<Token> &tokens, Postponement postponed = {})
+// Finds which units parse and, when all do, reads what the passes need from the chunk's tree.
+// A chunk none of whose units is known yet is parsed whole first, as it mostly parses; a chunk
+// read again parses only its new units, and the whole only when they all parse. False when the
+// units disagree with the whole chunk, which is then to be read as one unit. Touches nothing
+// shared but `names`; the tree is walked on the thread that built it, while it is still in that
+// processor's cache. `postponed`: the best guess whether annotations are postponed there (see
+// add_warnings).
+bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed = {})
 {
-    chunk.line_breaks = chunks::count_line_breaks(chunk.source);
-    chunk.local_names = std::make_unique<NameTable>(table_of_fixed_words());
-    NameTable &names = *chunk.local_names;
-    {
-        // One walk over the tokens names them, finds the statement starts and the names the
-        // name pass may report. A chunk that does not tokenize to its end is walked up to where
-        // the tokenizer stopped: a misspelt keyword above an open bracket is still one.
-        bool statement_start = true;
-        bool line_start = true; // at the first token of a statement, as the parser sees it
-        // Inside an import statement, whose names are modules, imported names and their new
-        // names: none is a name that must already exist.
-        bool in_import = false;
-        std::vector<char> assigned(size_t(names.size()), 0);
-        bool has_lambda = false;
-        bool has_fstring = false;
-        std::vector<char16_t> brackets; // the open ones, innermost last
-        chunk.name_ids.reserve(tokens.size() / 2);
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            const Token &token = tokens[i];
-            const bool at_line_start = line_start;
-            if (token.kind != TokenKind::NL && token.kind != TokenKind::Comment)
-                line_start = token.kind == TokenKind::Newline || token.kind == TokenKind::Indent
-                    || token.kind == TokenKind::Dedent || is_op(token, u';');
-            if (token.kind == TokenKind::Newline) {
-                statement_start = true;
-                in_import = false;
-                continue;
-            }
-            if (is_op(token, u';') && brackets.empty())
-                in_import = false;
-            if (token.kind == TokenKind::FStringStart)
-                has_fstring = true;
-            // F-string replacement fields open "{" as well.
-            if (token.kind == TokenKind::Op && token.text.size() == 1) {
-                const char16_t op = token.text[0].unicode();
-                if (op == u'(' || op == u'[' || op == u'{')
-                    brackets.push_back(op);
-                else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
-                    brackets.pop_back();
-                continue;
-            }
-            if (token.kind != TokenKind::Name)
-                continue;
-            const int id = names.intern(token.text);
-            chunk.name_ids.push_back(id);
-            const Token *next = next_significant(tokens, i);
-            const bool after_dot = i > 0 && is_dot(tokens[i - 1]);
-            if (at_line_start && (token.text == u"import" || token.text == u"from"))
-                in_import = true;
-            if (brackets.empty() && !after_dot && next
-                && (is_op(*next, u'=') || is_augmented_assignment(*next))) {
-                if (size_t(id) >= assigned.size())
-                    assigned.resize(size_t(names.size()), 0);
-                if (!assigned[size_t(id)]) {
-                    assigned[size_t(id)] = 1;
-                    chunk.assigned.push_back(id);
-                }
-            }
-            if (token.text == u"match" && at_line_start)
-                chunk.reread_by_error_search = true;
-            else if (token.text == u"lambda")
-                has_lambda = true;
-            else if ((token.text == u"print" || token.text == u"exec") && i + 1 < tokens.size()
-                     && may_start_operand(tokens[i + 1]))
-                chunk.reread_by_error_search = true;
-            if (statement_start) {
-                statement_start = false;
-                if (!is_fixed_word(id) && !follows_only_a_name(tokens, i))
-                    chunk.statement_starts.push_back(
-                        {token.line, token.column, token.end_column, id});
-            }
-            if (is_fixed_word(id) || after_dot || in_import)
-                continue;
-            if (!brackets.empty() && brackets.back() == u'(' && names_a_keyword(tokens, i))
-                continue;
-            chunk.name_candidates.push_back({token.line, token.column, token.end_column, id});
+    using Verdict = Unit::Verdict;
+    const auto unit_text = [&chunk](size_t i) {
+        const qsizetype from = chunk.unit_starts[i];
+        const qsizetype to
+            = i + 1 < chunk.units.size() ? chunk.unit_starts[i + 1] : chunk.source.size();
+        return QStringView(chunk.source).mid(from, to - from);
+    };
+    const auto judge_units = [&] {
+        bool all = true;
+        for (size_t i = 0; i < chunk.units.size(); ++i) {
+            Unit &unit = *chunk.units[i];
+            if (unit.verdict == Verdict::Unknown)
+                unit.verdict = parse_unit(unit_text(i), unit, python::ErrorDetail::VerdictOnly).ok()
+                    ? Verdict::Parses
+                    : Verdict::Fails;
+            all = all && unit.verdict == Verdict::Parses;
         }
-        if (has_lambda && has_fstring)
-            chunk.reread_by_error_search = true;
+        return all;
+    };
+    const bool fresh = std::all_of(chunk.units.begin(), chunk.units.end(), [](const auto &unit) {
+        return unit->verdict == Verdict::Unknown;
+    });
+    if (fresh) {
+        // Whether the chunk parses is all it needs to know: where a mistake lies is looked for
+        // later, over the units around it.
+        chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                                     python::SourceReading::File);
+        if (chunk.parsed.ok()) {
+            for (const auto &unit : chunk.units)
+                unit->verdict = Verdict::Parses;
+        } else if (chunk.units.size() == 1) {
+            chunk.units[0]->verdict = Verdict::Fails;
+        } else if (judge_units()) {
+            return false;
+        }
+    } else if (judge_units()) {
+        chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                                     python::SourceReading::File);
+        if (!chunk.parsed.ok())
+            return false;
     }
-
-    // Whether the chunk parses is all it needs to know: where a mistake lies is looked for
-    // later, over the chunks around it.
-    chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
-                                 python::SourceReading::File);
-    if (!chunk.parsed.ok())
-        return;
+    chunk.parses = chunk.parsed.tree.root() != nullptr;
+    if (!chunk.parses)
+        return true;
+    for (size_t i = 0; i < chunk.units.size(); ++i) {
+        for (NameCandidate name : chunk.units[i]->name_candidates) {
+            name.line += chunk.unit_lines[i];
+            chunk.name_candidates.push_back(name);
+        }
+    }
     // Per name: 1 when bound, 2 when also defined.
     std::vector<char> bound(size_t(names.size()), 0);
     const auto bind = [&](QStringView name, bool defines) {
@@ -548,7 +783,7 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens, Postponement pos
     const Stretches never(never_parts);
     const Stretches annotations(annotation_parts);
     if (never.empty() && annotations.empty())
-        return;
+        return true;
     const auto judge = [&](auto &list) {
         std::erase_if(
             list, [&](const auto &name) { return never.holds(name.line, name.start, name.end); });
@@ -557,6 +792,19 @@ void read_chunk(Chunk &chunk, const std::vector<Token> &tokens, Postponement pos
     };
     judge(chunk.name_candidates);
     judge(chunk.tree_names);
+    return true;
+}
+
+// Reads a piece of the text as a chunk: its units, then its tree.
+std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetype end,
+                                  NameTable &names, UnitCache *cache, Postponement postponed = {})
+{
+    std::unique_ptr<Chunk> chunk = tokenize_chunk(text, start, end, names, cache);
+    if (!read_chunk(*chunk, names, postponed)) {
+        chunk = tokenize_chunk(text, start, end, names, nullptr, false);
+        read_chunk(*chunk, names, postponed);
+    }
+    return chunk;
 }
 
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
@@ -669,35 +917,44 @@ void Checker::State::reset_names()
     warning_join.clear();
 }
 
-// Gives the names the chunk numbered on its own their numbers in the checker's table, judges its
-// statement starts and adds the chunk to the sums.
+// Gives the names the chunk numbered on its own their numbers in the checker's table, judges the
+// statement starts of its new units and adds the chunk to the sums.
 void Checker::State::finish_chunk(Chunk &chunk)
 {
-    const NameTable &local = *chunk.local_names;
-    std::vector<int> number(size_t(local.size()));
-    for (int id = 0; id < local.size(); ++id)
-        number[size_t(id)] = is_fixed_word(id) ? id : names.intern(local.name(id));
-    for (int &id : chunk.name_ids)
-        id = number[size_t(id)];
-    for (NameCandidate &name : chunk.name_candidates)
-        name.id = number[size_t(name.id)];
-    for (int &id : chunk.defined)
-        id = number[size_t(id)];
-    for (int &id : chunk.bound)
-        id = number[size_t(id)];
-    for (int &id : chunk.assigned)
-        id = number[size_t(id)];
-    for (TreeName &name : chunk.tree_names)
-        name.id = number[size_t(name.id)];
-    renumber_names(chunk.scopes, number);
-    std::vector<NameCandidate> close;
-    for (NameCandidate start : chunk.statement_starts) {
-        start.id = number[size_t(start.id)];
-        if (close_to_keyword.has_match(names, start.id))
-            close.push_back(start);
+    if (chunk.local_names) {
+        const NameTable &local = *chunk.local_names;
+        std::vector<int> number(size_t(local.size()));
+        for (int id = 0; id < local.size(); ++id)
+            number[size_t(id)] = is_fixed_word(id) ? id : names.intern(local.name(id));
+        for (const auto &unit : chunk.units) {
+            for (int &id : unit->name_ids)
+                id = number[size_t(id)];
+            for (NameCandidate &name : unit->name_candidates)
+                name.id = number[size_t(name.id)];
+            for (NameCandidate &start : unit->statement_starts)
+                start.id = number[size_t(start.id)];
+            for (int &id : unit->assigned)
+                id = number[size_t(id)];
+        }
+        for (NameCandidate &name : chunk.name_candidates)
+            name.id = number[size_t(name.id)];
+        for (int &id : chunk.defined)
+            id = number[size_t(id)];
+        for (int &id : chunk.bound)
+            id = number[size_t(id)];
+        for (TreeName &name : chunk.tree_names)
+            name.id = number[size_t(name.id)];
+        renumber_names(chunk.scopes, number);
+        chunk.local_names.reset();
     }
-    chunk.statement_starts = std::move(close);
-    chunk.local_names.reset();
+    for (const auto &unit : chunk.units) {
+        if (unit->judged)
+            continue;
+        std::erase_if(unit->statement_starts, [this](const NameCandidate &start) {
+            return !close_to_keyword.has_match(names, start.id);
+        });
+        unit->judged = true;
+    }
     count(chunk, 1);
 }
 
@@ -707,12 +964,14 @@ void Checker::State::count(const Chunk &chunk, int sign)
     uses.resize(size_t(names.size()), 0);
     binding_chunks.resize(size_t(names.size()), 0);
     assigning_chunks.resize(size_t(names.size()), 0);
-    for (int id : chunk.name_ids)
-        uses[size_t(id)] += sign;
+    for (const auto &unit : chunk.units) {
+        for (int id : unit->name_ids)
+            uses[size_t(id)] += sign;
+        for (int id : unit->assigned)
+            assigning_chunks[size_t(id)] += sign;
+    }
     for (int id : chunk.bound)
         binding_chunks[size_t(id)] += sign;
-    for (int id : chunk.assigned)
-        assigning_chunks[size_t(id)] += sign;
     if (chunk.star_import)
         star_import_chunks += sign;
     if (chunk.future_annotations)
@@ -739,9 +998,8 @@ void Checker::State::read_whole()
     for (const auto &chunk : chunks)
         count(*chunk, -1);
     chunks.clear();
-    python::TokenizeResult tokenized;
-    chunks.push_back(tokenize_chunk(text, tokenized));
-    read_chunk(*chunks.back(), tokenized.tokens);
+    chunks.push_back(tokenize_chunk(text, 0, text.size(), names, nullptr, false));
+    read_chunk(*chunks.back(), names);
     finish_chunk(*chunks.back());
     split = false;
     place_chunks();
@@ -803,6 +1061,21 @@ void Checker::State::read(const QString &previous_text)
         return size_t(found - old_starts.begin());
     };
 
+    // The units of the old chunks near the change whose text stays as it was, where they now
+    // stand.
+    UnitCache units;
+    for (size_t i = restart; i < std::min(first_unchanged + 1, old_starts.size()); ++i) {
+        const Chunk &old = *chunks[i];
+        for (size_t u = 0; u < old.units.size(); ++u) {
+            const qsizetype from = old_starts[i] + old.unit_starts[u];
+            const qsizetype to
+                = u + 1 < old.units.size() ? old_starts[i] + old.unit_starts[u + 1] : old_end(i);
+            if (to <= prefix)
+                units.add(from, to - from, old.units[u]);
+            else if (from >= old_size - suffix)
+                units.add(from + shift, to - from, old.units[u]);
+        }
+    }
     std::vector<std::unique_ptr<Chunk>> fresh;
     size_t old_next = restart; // the next old chunk that may still be kept from the beginning
     size_t tail = chunks.size(); // the first old chunk kept at the end
@@ -849,7 +1122,6 @@ void Checker::State::read(const QString &previous_text)
         size_t index = 0;
         while (!fits(index))
             ++index;
-        python::TokenizeResult tokenized;
         std::unique_ptr<Chunk> chunk;
         for (;;) {
             const qsizetype end = cut(index);
@@ -857,7 +1129,7 @@ void Checker::State::read(const QString &previous_text)
             // A decorator just before the cut binds the statement after it: that cut cannot
             // hold, and tokenizing would only find out at a cost.
             if (end >= size || !chunks::is_decorator_line(text, last_line)) {
-                chunk = tokenize_chunk(text.mid(pos, end - pos), tokenized);
+                chunk = tokenize_chunk(text, pos, end, names, &units);
                 if (end >= size || chunk->clean)
                     break;
             }
@@ -865,7 +1137,10 @@ void Checker::State::read(const QString &previous_text)
             while (!fits(index))
                 ++index;
         }
-        read_chunk(*chunk, tokenized.tokens, postponement_at(pos));
+        if (!read_chunk(*chunk, names, postponement_at(pos))) {
+            chunk = tokenize_chunk(text, pos, pos + chunk->source.size(), names, nullptr, false);
+            read_chunk(*chunk, names, postponement_at(pos));
+        }
         finish_chunk(*chunk);
         pos += chunk->source.size();
         fresh.push_back(std::move(chunk));
@@ -900,12 +1175,7 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         bounds.push_back(end);
         pos = end;
     }
-    struct Piece
-    {
-        std::unique_ptr<Chunk> chunk;
-        python::TokenizeResult tokenized;
-    };
-    std::vector<Piece> pieces(bounds.size() - 1);
+    std::vector<std::unique_ptr<Chunk>> pieces(bounds.size() - 1);
     // Longest first, so that no long piece is left to the end.
     std::vector<size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -914,59 +1184,78 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     });
     run_in_parallel(pieces.size(), [&](size_t k) {
         const size_t i = order[k];
-        pieces[i].chunk
-            = tokenize_chunk(text.mid(bounds[i], bounds[i + 1] - bounds[i]), pieces[i].tokenized);
-        read_chunk(*pieces[i].chunk, pieces[i].tokenized.tokens);
+        auto local = std::make_unique<NameTable>(table_of_fixed_words());
+        UnitCache units;
+        pieces[i] = read_piece(text, bounds[i], bounds[i + 1], *local, &units);
+        pieces[i]->local_names = std::move(local);
     });
     for (size_t i = 0; i < pieces.size(); ++i) {
         // A piece after one that does not end cleanly was read from the wrong state.
-        if (i + 1 < pieces.size() && !pieces[i].chunk->clean)
+        if (i + 1 < pieces.size() && !pieces[i]->clean)
             return bounds[i];
-        finish_chunk(*pieces[i].chunk);
-        fresh.push_back(std::move(pieces[i].chunk));
+        finish_chunk(*pieces[i]);
+        fresh.push_back(std::move(pieces[i]));
     }
     return size;
 }
 
-// The syntax error of a text some chunk of which does not parse. The parser stops at the first
+// The syntax error of a text some unit of which does not parse. The parser stops at the first
 // statement it cannot read, but where it puts the mistake can depend on the statement before,
 // on the first token after the failing statement and on the tokenizer errors further on. So it
-// reads from the chunk before the failing one (from the very beginning when an earlier chunk
-// holds what its search for the mistake reads again) to the end of the chunk after it, or to
-// the end of the text when a later chunk fails too.
+// reads from the unit before the failing one (from the very beginning when an earlier unit holds
+// what its search for the mistake reads again) to the end of the unit after it, or to the end of
+// the text when a later unit fails too. The statements of a body are read under a stand-in
+// header: the search is then as long as a few methods, not as the class around them.
 void Checker::State::locate_syntax_error()
 {
-    size_t failing = 0;
-    while (chunks[failing]->parsed.ok())
-        ++failing;
+    struct Placed
+    {
+        const Unit *unit;
+        qsizetype start;
+        int first_line;
+    };
+    std::vector<Placed> all;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Chunk &chunk = *chunks[i];
+        for (size_t u = 0; u < chunk.units.size(); ++u)
+            all.push_back({chunk.units[u].get(), starts[i] + chunk.unit_starts[u],
+                           first_lines[i] + chunk.unit_lines[u]});
+    }
+    const auto fails
+        = [](const Placed &placed) { return placed.unit->verdict != Unit::Verdict::Parses; };
+    const size_t failing = size_t(std::find_if(all.begin(), all.end(), fails) - all.begin());
     size_t from = failing > 0 ? failing - 1 : 0;
     for (size_t i = 0; i < from; ++i) {
-        if (chunks[i]->reread_by_error_search) {
+        if (all[i].unit->reread_by_error_search) {
             from = 0;
             break;
         }
     }
-    size_t until = std::min(failing + 2, chunks.size());
-    for (size_t i = until; i < chunks.size(); ++i) {
-        if (!chunks[i]->parsed.ok()) {
-            until = chunks.size();
-            break;
-        }
-    }
-    const qsizetype end = until < chunks.size() ? starts[until] : text.size();
-    const python::ParseResult reread = python::parse(
-        from == 0 && end == text.size() ? text : text.mid(starts[from], end - starts[from]),
-        python::ErrorDetail::Located, python::SourceReading::File);
-    if (reread.ok()) {
-        // The chunks disagree with the whole text: read it as one piece instead.
+    size_t until = std::min(failing + 2, all.size());
+    if (std::any_of(all.begin() + qsizetype(until), all.end(), fails))
+        until = all.size();
+    const qsizetype start = all[from].start;
+    const qsizetype end = until < all.size() ? all[until].start : text.size();
+    const bool stand_in = all[from].unit->in_body;
+    const python::ParseResult reread = stand_in
+        ? python::parse(standing_alone(QStringView(text).mid(start, end - start), true),
+                        python::ErrorDetail::Located, python::SourceReading::File)
+        : python::parse(start == 0 && end == text.size() ? text : text.mid(start, end - start),
+                        python::ErrorDetail::Located, python::SourceReading::File);
+    const int header_lines = stand_in ? 1 : 0;
+    if (all.size() > 1
+        && (reread.ok() || (reread.error->line && *reread.error->line <= header_lines))) {
+        // The units disagree with the whole text: read it as one piece instead.
         read_whole();
         combine();
         return;
     }
+    if (reread.ok())
+        return;
     const python::SyntaxError &error = *reread.error;
     if (error.line && error.offset)
         result.syntax_errors.append(
-            {*error.line + first_lines[from], *error.offset, error.end_offset});
+            {*error.line - header_lines + all[from].first_line, *error.offset, error.end_offset});
 }
 
 // Puts the chunks' findings together into the result for the whole text.
@@ -980,22 +1269,29 @@ void Checker::State::combine()
     const Chunk &last = *chunks.back();
     const bool tokens_ok = last.tokens_ok;
     const bool all_parse = std::all_of(chunks.begin(), chunks.end(),
-                                       [](const auto &chunk) { return chunk->parsed.ok(); });
+                                       [](const auto &chunk) { return chunk->parses; });
+    const Unit &last_unit = last.last_unit();
     // A coding declaration the interpreter refuses stops it before it reads anything else.
     const std::optional<python::CodingProblem> coding = python::coding_problem(text);
     if (coding) {
         result.syntax_errors.append({coding->line, coding->column + 1, coding->end_column + 1});
-    } else if (last.token_error && last.token_error->kind == python::TokenizeError::Kind::Located) {
-        const int column = last.token_error->column;
+    } else if (last_unit.token_error
+               && last_unit.token_error->kind == python::TokenizeError::Kind::Located) {
+        const int column = last_unit.token_error->column;
         result.syntax_errors.append(
-            {last.token_error->line + first_lines.back(), column + 1, column + 2});
+            {last_unit.token_error->line + first_lines.back() + last.unit_lines.back(), column + 1,
+             column + 2});
     }
     // A word the file uses as a name is no misspelt keyword; without a tree only its
     // assignments show it.
     for (size_t i = 0; i < chunks.size(); ++i) {
-        for (const NameCandidate &start : chunks[i]->statement_starts) {
-            if (!is_assigned(start.id) && !(all_parse && is_known(start.id)))
-                result.keyword_errors.append({start.line + first_lines[i], start.start, start.end});
+        const Chunk &chunk = *chunks[i];
+        for (size_t u = 0; u < chunk.units.size(); ++u) {
+            const int first_line = first_lines[i] + chunk.unit_lines[u];
+            for (const NameCandidate &start : chunk.units[u]->statement_starts) {
+                if (!is_assigned(start.id) && !(all_parse && is_known(start.id)))
+                    result.keyword_errors.append({start.line + first_line, start.start, start.end});
+            }
         }
     }
 

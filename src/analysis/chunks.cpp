@@ -21,12 +21,11 @@ bool begins_statement(char16_t c)
         || c == u'{';
 }
 
-} // namespace
-
-bool may_begin_at(QStringView text, qsizetype pos)
+// Whether the statement beginning at `pos` may stand alone: it begins with a plain start and is no
+// clause of the statement above.
+bool begins_own_statement(QStringView text, qsizetype pos)
 {
-    if (pos <= 0 || pos >= text.size() || text[pos - 1] != u'\n'
-        || !begins_statement(text[pos].unicode()))
+    if (pos >= text.size() || !begins_statement(text[pos].unicode()))
         return false;
     qsizetype end = pos;
     // Anything that is not a plain ASCII word character ends the word, and a non-ASCII one
@@ -37,6 +36,67 @@ bool may_begin_at(QStringView text, qsizetype pos)
         return false;
     const QStringView word = text.mid(pos, end - pos);
     return word != u"else" && word != u"elif" && word != u"except" && word != u"finally";
+}
+
+bool is_indentation(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+qsizetype line_end(QStringView text, qsizetype from)
+{
+    const qsizetype end = text.indexOf(u'\n', from);
+    return end < 0 ? text.size() : end;
+}
+
+} // namespace
+
+bool may_begin_at(QStringView text, qsizetype pos)
+{
+    return pos > 0 && pos < text.size() && text[pos - 1] == u'\n'
+        && begins_own_statement(text, pos);
+}
+
+Body body_of_last_definition(QStringView chunk)
+{
+    // The last line at column 0 that begins a definition.
+    qsizetype header = -1;
+    for (qsizetype pos = 0; pos < chunk.size(); pos = line_end(chunk, pos) + 1) {
+        for (QStringView word : {u"class", u"def", u"async"}) {
+            if (chunk.mid(pos).startsWith(word) && pos + word.size() < chunk.size()
+                && is_indentation(chunk[pos + word.size()].unicode()))
+                header = pos;
+        }
+    }
+    if (header < 0)
+        return {};
+    for (qsizetype pos = line_end(chunk, header) + 1; pos < chunk.size();
+         pos = line_end(chunk, pos) + 1) {
+        qsizetype first = pos;
+        while (first < chunk.size() && is_indentation(chunk[first].unicode()))
+            ++first;
+        if (first >= chunk.size())
+            return {};
+        const char16_t c = chunk[first].unicode();
+        if (c == u'\n' || c == u'#')
+            continue;
+        // A line at column 0 ends the definition before its body could be cut.
+        if (first == pos || !begins_statement(c))
+            return {};
+        return {chunk.mid(pos, first - pos), line_end(chunk, pos) + 1};
+    }
+    return {};
+}
+
+qsizetype next_body_cut(QStringView text, qsizetype from, QStringView indentation)
+{
+    for (qsizetype pos = line_end(text, from) + 1; pos < text.size();
+         pos = line_end(text, pos) + 1) {
+        if (text.mid(pos).startsWith(indentation)
+            && begins_own_statement(text, pos + indentation.size()))
+            return pos;
+    }
+    return text.size();
 }
 
 bool is_decorator_line(QStringView text, qsizetype pos)

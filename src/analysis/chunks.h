@@ -23,6 +23,22 @@ bool is_decorator_line(QStringView text, qsizetype pos);
 // size when there is none.
 qsizetype next_chunk_start(QStringView text, qsizetype from);
 
+// Where the body of the last top-level statement of a chunk may be cut into units that are read
+// one by one: when that statement is a class or function definition whose body begins on a line
+// of its own, the indentation of the body's lines and the start of the line after its first one.
+// The indentation is empty when there is no such body. Only a guess from the text: the tokens of
+// the units must still show the body where the guess puts it.
+struct Body
+{
+    QStringView indentation;
+    qsizetype from = 0;
+};
+Body body_of_last_definition(QStringView chunk);
+
+// The first line start after the line holding `from` whose line holds exactly `indentation` and
+// then begins a statement that no clause of the one above continues, or the text's size.
+qsizetype next_body_cut(QStringView text, qsizetype from, QStringView indentation);
+
 // Whether the text ends in a backslash and a line break: its last line goes on in the next.
 bool ends_in_continuation(QStringView text);
 

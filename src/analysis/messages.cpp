@@ -21,6 +21,11 @@ const QString NAME_SHORT = QStringLiteral("Line %1: Name error.");
 const QString NAME_UNKNOWN
     = QStringLiteral("Line %1: '%2' is not recognized. Check the spelling or name.");
 
+// A quoted line or word longer than this is cut, so that one long line cannot flood the problem
+// list.
+constexpr qsizetype MAX_QUOTED = 200;
+const QString QUOTE_CUT = QStringLiteral("\u2026");
+
 bool is_python_space(char16_t c)
 {
     // Python's str.isspace() also counts the separators U+001C..U+001F, which QChar does not.
@@ -102,6 +107,17 @@ QStringView marked_word(const Lines &lines, const IssueSpan &span)
 
 } // namespace
 
+QString quoted(QStringView text)
+{
+    if (text.size() <= MAX_QUOTED)
+        return text.toString();
+    qsizetype cut = MAX_QUOTED;
+    // A character outside the BMP stays whole.
+    if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+        --cut;
+    return text.left(cut).toString() + QUOTE_CUT;
+}
+
 QStringView strip_whitespace(QStringView text)
 {
     qsizetype begin = 0;
@@ -132,22 +148,24 @@ QStringList error_messages(const QList<IssueSpan> &syntax_errors,
         const std::optional<QStringView> line = lines.line(span.line);
         const QStringView code = line ? strip_whitespace(*line) : QStringView();
         messages.append(code.isEmpty() ? SYNTAX_SHORT.arg(span.line)
-                                       : SYNTAX_NEAR.arg(QString::number(span.line), code));
+                                       : SYNTAX_NEAR.arg(QString::number(span.line), quoted(code)));
     }
     for (const IssueSpan &span : keyword_errors) {
         const QStringView word = marked_word(lines, span);
         if (word.isEmpty()) {
             messages.append(KEYWORD_SHORT.arg(span.line));
         } else if (const QString *keyword = closest_match(word, PYTHON_KEYWORDS)) {
-            messages.append(KEYWORD_SUGGESTED.arg(QString::number(span.line), word, *keyword));
+            messages.append(
+                KEYWORD_SUGGESTED.arg(QString::number(span.line), quoted(word), *keyword));
         } else {
-            messages.append(KEYWORD_PLAIN.arg(QString::number(span.line), word));
+            messages.append(KEYWORD_PLAIN.arg(QString::number(span.line), quoted(word)));
         }
     }
     for (const IssueSpan &span : name_errors) {
         const QStringView word = marked_word(lines, span);
-        messages.append(word.isEmpty() ? NAME_SHORT.arg(span.line)
-                                       : NAME_UNKNOWN.arg(QString::number(span.line), word));
+        messages.append(word.isEmpty()
+                            ? NAME_SHORT.arg(span.line)
+                            : NAME_UNKNOWN.arg(QString::number(span.line), quoted(word)));
     }
     return messages;
 }

@@ -27,6 +27,10 @@ QStringList error_messages(const QList<IssueSpan> &syntax_errors,
                            const QList<IssueSpan> &name_errors, const QString &text,
                            const std::vector<LineAnchor> &anchors = {});
 
+// `text` as a message quotes it: cut after 200 characters (UTF-16 units, a surrogate pair kept
+// whole) and marked with "…" when longer.
+QString quoted(QStringView text);
+
 // `text` without the whitespace at either end, whitespace as Python's str.strip() knows it.
 QStringView strip_whitespace(QStringView text);
 

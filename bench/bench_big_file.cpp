@@ -30,10 +30,10 @@ const int CASE_TIMEOUT_MS = 600'000;
 const QSize WINDOW_SIZE(1200, 800);
 const int SETTLE_MS = 300;
 
-// Short lines of a few kinds, 6 bytes on average with their line breaks.
+// Short lines of a few kinds without issues, 6 bytes on average with their line breaks.
 QByteArray big_file_text(int lines)
 {
-    static const char *const KINDS[] = {"a = 1", "b = 2", "c = a", "f(b)", "if c:", "    d"};
+    static const char *const KINDS[] = {"a = 1", "b = a", "c = b", "d = c", "if d:", "    a"};
     QByteArray text;
     text.reserve(lines * 7);
     for (int i = 0; i < lines; ++i) {

@@ -547,12 +547,6 @@ void CodeEditor::_underline_issues()
     underline.setUnderlineStyle(QTextCharFormat::WaveUnderline);
 
     QTextDocument *doc = document();
-    // A cursor placed outside an edit block measures where its line lies on screen, which lays
-    // the line out and keeps the layout: a file with an issue on every third of a million lines
-    // would hold a laid-out block for each. Inside one nothing is measured; the edit block
-    // changes nothing and leaves no undo step.
-    QTextCursor batch(doc);
-    batch.beginEditBlock();
     // A span may reach past the document's end (a syntax error after the last character); it
     // then stops at the end instead of leaving the cursor unmoved.
     const int last_position = doc->characterCount() - 1;
@@ -604,7 +598,6 @@ void CodeEditor::_underline_issues()
             QTextCursor::KeepAnchor);
         warned.append(selection);
     }
-    batch.endEditBlock();
     _selections[size_t(SelectionKind::Warnings)] = warned;
     _apply_selections();
 }

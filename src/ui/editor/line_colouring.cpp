@@ -13,7 +13,7 @@ namespace {
 class ColouredLine : public QTextBlockUserData
 {
 public:
-    explicit ColouredLine(QByteArray layers = {}) : layers(std::move(layers)) { }
+    explicit ColouredLine(QByteArray colours = {}) : layers(std::move(colours)) { }
     const QByteArray layers;
 };
 

@@ -3,7 +3,9 @@
 #include "app/document_session.h"
 #include "ui/editor/bracket_match.h"
 #include "ui/editor/highlighter.h"
+#include "ui/editor/line_colouring.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -31,6 +33,9 @@ const QColor BRACKET_PAIR_BACKGROUND("#3e4f66");
 const QColor FAILING_LINE_BACKGROUND("#5a1d1d");
 // The failing line's mark sits in the gutter's free strip left of the numbers.
 const int FAILING_MARK_MARGIN = 2;
+// Characters painted beyond each edge of the view on a long line, so that a glyph cut by the
+// edge is drawn whole.
+const int LONG_LINE_SLICE_MARGIN = 8;
 
 bool is_blank(QStringView text)
 {
@@ -112,7 +117,9 @@ CodeEditor::CodeEditor(DocumentSession *session)
         _highlight_current_line();
     }
 
-    _highlighter = new PythonHighlighter(document());
+    // Attached to no document: the lines are coloured as they are shown.
+    _highlighter = new PythonHighlighter(static_cast<QObject *>(this));
+    _line_colouring = new LineColouring(document(), _highlighter, this);
     _last_diag_count = -1;
 
     _completion_model = new QStringListModel(this);
@@ -343,10 +350,138 @@ void CodeEditor::_update_line_number_area(const QRect &rect, int dy)
 
 void CodeEditor::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    if (lineWrapMode() == QPlainTextEdit::NoWrap) {
+        // The toolkit lays every line out again when the width changes, though without wrapping
+        // no line depends on it; for a long file that gives each line a layout of its own.
+        QAbstractScrollArea::resizeEvent(event);
+        QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
+    } else {
+        QPlainTextEdit::resizeEvent(event);
+    }
     const QRect cr = contentsRect();
     _line_number_area->setGeometry(
         QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
+}
+
+void CodeEditor::paintEvent(QPaintEvent *event)
+{
+    const QRect view = viewport()->rect();
+    qreal top = contentOffset().y();
+    bool long_line_shown = false;
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= view.bottom();
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        _line_colouring->colour(block);
+        long_line_shown = long_line_shown || LineColouring::is_long(block);
+        top += blockBoundingRect(block).height();
+    }
+    if (long_line_shown)
+        _paint_lines(event);
+    else
+        QPlainTextEdit::paintEvent(event);
+}
+
+void CodeEditor::_paint_lines(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    const QRect clip = event->rect();
+    painter.setClipRect(clip);
+    // Where the wave of an underline starts.
+    painter.setBrushOrigin(offset);
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    painter.setPen(context.palette.text().color());
+    const bool shows_cursor
+        = !isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF rect = blockBoundingRect(block).translated(offset);
+        if (rect.top() > clip.bottom())
+            break;
+        offset.ry() += rect.height();
+        if (!block.isVisible() || rect.bottom() < clip.top())
+            continue;
+        if (LineColouring::is_long(block)) {
+            _paint_long_line(painter, block, rect, clip);
+            continue;
+        }
+        QTextLayout *layout = block.layout();
+        const int start = block.position();
+        const int length = block.length();
+        QList<QTextLayout::FormatRange> ranges;
+        for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
+            const int from = selection.cursor.selectionStart() - start;
+            const int to = selection.cursor.selectionEnd() - start;
+            if (from < length && to > 0 && to > from) {
+                ranges.append({from, to - from, selection.format});
+            } else if (!selection.cursor.hasSelection()
+                       && selection.format.hasProperty(QTextFormat::FullWidthSelection)
+                       && block.contains(selection.cursor.position())) {
+                const QTextLine line
+                    = layout->lineForTextPosition(selection.cursor.position() - start);
+                int line_length = line.textLength();
+                // The line break belongs to the line, so the band reaches the right edge.
+                if (line.textStart() + line_length == length - 1)
+                    ++line_length;
+                ranges.append({line.textStart(), line_length, selection.format});
+            }
+        }
+        layout->draw(&painter, rect.topLeft(), ranges, clip);
+        if (shows_cursor && context.cursorPosition >= start
+            && context.cursorPosition < start + length)
+            layout->drawCursor(&painter, rect.topLeft(), context.cursorPosition - start,
+                               cursorWidth());
+    }
+}
+
+void CodeEditor::_paint_long_line(QPainter &painter, const QTextBlock &block, const QRectF &rect,
+                                  const QRect &clip)
+{
+    const QTextLine line = block.layout()->lineAt(0);
+    if (!line.isValid())
+        return;
+    const QString text = block.text();
+    const int size = int(text.size());
+    // The columns at the edges of the painted strip, measured in the line's own layout, which
+    // keeps its shaped glyphs (LineColouring) so that this costs no new shaping.
+    int from = std::max(0, line.xToCursor(clip.left() - rect.left()) - LONG_LINE_SLICE_MARGIN);
+    int to = std::min(size, line.xToCursor(clip.right() - rect.left()) + LONG_LINE_SLICE_MARGIN);
+    if (from > 0 && text.at(from).isLowSurrogate())
+        --from;
+    if (to < size && text.at(to).isLowSurrogate())
+        ++to;
+    const QPointF origin(rect.left() + line.cursorToX(from), rect.top() + line.y());
+
+    QTextLayout slice(text.mid(from, to - from), document()->defaultFont(), viewport());
+    slice.setTextOption(document()->defaultTextOption());
+    slice.setFormats(_line_colouring->long_line_formats(block, from, to));
+    slice.beginLayout();
+    QTextLine slice_line = slice.createLine();
+    slice_line.setLeadingIncluded(true);
+    slice_line.setPosition(QPointF(0, 0));
+    slice.endLayout();
+
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const int start = block.position();
+    QList<QTextLayout::FormatRange> ranges;
+    for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
+        const int selected_from = std::max(from, selection.cursor.selectionStart() - start);
+        const int selected_to = std::min(to, selection.cursor.selectionEnd() - start);
+        if (selected_from < selected_to) {
+            ranges.append({selected_from - from, selected_to - selected_from, selection.format});
+        } else if (!selection.cursor.hasSelection()
+                   && selection.format.hasProperty(QTextFormat::FullWidthSelection)
+                   && block.contains(selection.cursor.position())) {
+            // The band spans the whole view, whatever part of the line the slice holds.
+            painter.fillRect(QRectF(clip.left(), rect.top(), clip.width(), rect.height()),
+                             selection.format.background());
+        }
+    }
+    slice.draw(&painter, origin, ranges, clip);
+    const int cursor = context.cursorPosition - start;
+    if (context.cursorPosition >= start && cursor >= from && cursor <= to)
+        slice.drawCursor(&painter, origin, cursor - from, cursorWidth());
 }
 
 void CodeEditor::paint_line_numbers(QPaintEvent *event)

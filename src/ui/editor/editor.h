@@ -14,6 +14,7 @@
 #include <optional>
 
 class DocumentSession;
+class LineColouring;
 class LineNumberArea;
 class PythonHighlighter;
 class QCompleter;
@@ -108,6 +109,9 @@ public:
     void insert_completion(const QString &entry);
     void close_completion();
 
+    // Colours the lines as they are shown (editor.cpp).
+    LineColouring *line_colouring() const { return _line_colouring; }
+
     // --- Gutter (editor.cpp) ---
     int line_number_area_width() const;
     void paint_line_numbers(QPaintEvent *event);
@@ -163,12 +167,18 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
+    // The toolkit's painting draws every glyph of a line, also those far outside the view; with a
+    // long line in view the editor paints the lines itself, a long one by its visible slice.
+    void _paint_lines(QPaintEvent *event);
+    void _paint_long_line(QPainter &painter, const QTextBlock &block, const QRectF &rect,
+                          const QRect &clip);
     void _update_line_number_area_width(int new_block_count);
     void _connect_breakpoints();
     void _set_line_background(SelectionKind kind, int line, const QColor &color);
@@ -227,6 +237,7 @@ private:
 
     LineNumberArea *_line_number_area = nullptr;
     PythonHighlighter *_highlighter = nullptr;
+    LineColouring *_line_colouring = nullptr;
 };
 
 // The gutter beside the editor. It holds no logic: size and painting come from the editor.

@@ -288,6 +288,16 @@ private:
 
 PythonHighlighter::PythonHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
 {
+    _build_rules();
+}
+
+PythonHighlighter::PythonHighlighter(QObject *parent) : QSyntaxHighlighter(parent)
+{
+    _build_rules();
+}
+
+void PythonHighlighter::_build_rules()
+{
     static_assert(LAYER_COUNT == LAYERS_END);
 
     const QTextCharFormat keyword_format = make_format(QColor(KEYWORD_COLOUR), true);
@@ -300,16 +310,22 @@ PythonHighlighter::PythonHighlighter(QTextDocument *document) : QSyntaxHighlight
     _comment_format = make_format(QColor(COMMENT_COLOUR));
 
     for (const QString &keyword : PYTHON_KEYWORDS)
-        _rules.append({QRegularExpression("\\b" + keyword + "\\b"), keyword_format});
+        _rules.append(
+            {QRegularExpression("\\b" + keyword + "\\b"), keyword_format, false, KEYWORD_LAYER});
     for (const QString &name : PYTHON_BUILTINS)
-        _rules.append({QRegularExpression("\\b" + name + "\\b"), builtin_format});
-    _rules.append({QRegularExpression(FUNCTION_NAME_PATTERN), function_name_format, true});
-    _rules.append({QRegularExpression(CLASS_NAME_PATTERN), class_name_format, true});
-    _rules.append({QRegularExpression(NUMBER_PATTERN), number_format});
+        _rules.append(
+            {QRegularExpression("\\b" + name + "\\b"), builtin_format, false, BUILTIN_LAYER});
+    _rules.append({QRegularExpression(FUNCTION_NAME_PATTERN), function_name_format, true,
+                   FUNCTION_NAME_LAYER});
+    _rules.append(
+        {QRegularExpression(CLASS_NAME_PATTERN), class_name_format, true, CLASS_NAME_LAYER});
+    _rules.append({QRegularExpression(NUMBER_PATTERN), number_format, false, NUMBER_LAYER});
     const QString single_quoted = SINGLE_QUOTED_PATTERN;
-    _rules.append({QRegularExpression(single_quoted), string_format});
-    _rules.append({QRegularExpression(QString(single_quoted).replace(u'\'', u'"')), string_format});
-    _rules.append({QRegularExpression(BRACE_NAME_PATTERN), brace_name_format, true});
+    _rules.append({QRegularExpression(single_quoted), string_format, false, STRING_LAYER});
+    _rules.append({QRegularExpression(QString(single_quoted).replace(u'\'', u'"')), string_format,
+                   false, STRING_LAYER});
+    _rules.append(
+        {QRegularExpression(BRACE_NAME_PATTERN), brace_name_format, true, BRACE_NAME_LAYER});
     _comment_pattern = QRegularExpression(COMMENT_PATTERN);
 
     _layer_formats = {QTextCharFormat(),    keyword_format,    builtin_format,
@@ -326,30 +342,63 @@ QTextCharFormat PythonHighlighter::make_format(const QColor &color, bool bold)
     return format;
 }
 
-void PythonHighlighter::highlightBlock(const QString &text)
+void PythonHighlighter::_fill_layers(const QString &text, unsigned char *layers) const
 {
-    // The expressions match nothing at all in a line that is not valid UTF-16 (a lone
-    // surrogate); the table itself says best what such a line looks like.
-    if (!QStringView(text).isValidUtf16()) {
-        _apply_rules(text);
+    std::fill(layers, layers + text.size(), NO_LAYER);
+    if (QStringView(text).isValidUtf16()) {
+        LineScanner(text, layers).scan();
         return;
     }
+    // The expressions match nothing at all in a line that is not valid UTF-16 (a lone
+    // surrogate); the table itself says best what such a line looks like. A later rule's format
+    // replaces an earlier one, so each match overwrites the layers it covers.
+    for (const Rule &rule : std::as_const(_rules)) {
+        const int group = rule.colours_first_group ? 1 : 0;
+        QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            const qsizetype start = match.capturedStart(group);
+            if (start >= 0)
+                std::fill_n(layers + start, match.capturedLength(group), rule.layer);
+        }
+    }
+    QRegularExpressionMatchIterator comments = _comment_pattern.globalMatch(text);
+    while (comments.hasNext()) {
+        const QRegularExpressionMatch match = comments.next();
+        std::fill_n(layers + match.capturedStart(), match.capturedLength(), COMMENT_LAYER);
+    }
+}
 
+QByteArray PythonHighlighter::line_layers(const QString &text) const
+{
+    QByteArray layers(text.size(), Qt::Uninitialized);
+    _fill_layers(text, reinterpret_cast<unsigned char *>(layers.data()));
+    return layers;
+}
+
+QList<QTextLayout::FormatRange> PythonHighlighter::line_formats(const QString &text) const
+{
     const qsizetype n = text.size();
     QVarLengthArray<unsigned char, 256> layers(n);
-    std::fill(layers.begin(), layers.end(), NO_LAYER);
+    _fill_layers(text, layers.data());
 
-    LineScanner(text, layers.data()).scan();
-
+    QList<QTextLayout::FormatRange> ranges;
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start + 1;
         while (end < n && layers[end] == layers[start])
             ++end;
         if (layers[start] != NO_LAYER)
-            setFormat(int(start), int(end - start), _layer_formats[layers[start]]);
+            ranges.append({int(start), int(end - start), _layer_formats[layers[start]]});
         start = end;
     }
+    return ranges;
+}
+
+void PythonHighlighter::highlightBlock(const QString &text)
+{
+    for (const QTextLayout::FormatRange &range : line_formats(text))
+        setFormat(range.start, range.length, range.format);
 }
 
 void PythonHighlighter::_apply_rules(const QString &text)

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,17 +35,21 @@
 namespace {
 
 const QString STORE_FOLDER = QStringLiteral(".duvo_recovery");
-// Files the program keeps for itself outside the store: they may change, but must stay whole.
+// The program's own file outside the store: it may change, but must stay whole.
 const QString RECENT_PROJECT_NAME = QStringLiteral(".duvo_recent.json");
-const QString SETTINGS_FOLDER = QStringLiteral(".config/");
+// A file is replaced by linking its new text in beside it under a temporary name and renaming
+// that over it; a kill between the two leaves the whole new text under the temporary name.
+const QRegularExpression REPLACEMENT_COPY(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
 
-constexpr int KILLS_PER_CHAIN = 26;
+constexpr int KILLS_PER_CHAIN = 30;
 // One start in PROGRAM_START_ONE_IN runs the installed program on the store first, killed at a
 // random moment of its start (it would wait at its question for ever).
 constexpr int PROGRAM_START_ONE_IN = 4;
 constexpr int MAX_PROGRAM_LIFE_MS = 700;
-// A kill at a random moment comes at most this long after the start.
+// A kill at a random moment comes at most this long after the start; one aimed at the start
+// itself at most MAX_START_MS after it.
 constexpr int MAX_LIFE_MS = 1500;
+constexpr int MAX_START_MS = 400;
 // A kill aimed at a snapshot write or a save comes this long at most after its line was read.
 constexpr int MAX_AIM_DELAY_US = 8000;
 constexpr int MAX_AIMED_TICK = 6;
@@ -88,7 +93,7 @@ QString describe(const std::optional<QByteArray> &hash)
 
 QString describe(const Offers &offers)
 {
-    return QStringLiteral("disk %1, file offer %2, untitled offer %3")
+    return QStringLiteral("the file holds %1, its offer: %2, the untitled offer: %3")
         .arg(QString::fromLatin1(offers.disk.left(10)), describe(offers.file),
              describe(offers.untitled));
 }
@@ -167,7 +172,6 @@ public:
         write_bytes(QDir(_home.path()).filePath("letter.txt"), "Dear user,\r\n\u00e9\n");
         write_recent_project({QFileInfo(_file).path(), {_file}, _file, {}});
         _known.insert(text_hash(text));
-        _known.insert(text_hash(QString()));
         _worlds = {World {text_hash(text), std::nullopt, std::nullopt}};
         _user_files = home_files();
 
@@ -202,9 +206,9 @@ public:
                             STAGE_NAMES[1], stages[2], STAGE_NAMES[2]);
         }
         std::printf("); %d ticks, %d saves, %d texts restored, %d snapshots checked, %d starts "
-                    "of the program killed\n",
+                    "of the program killed, %d replacement copies left\n",
                     _figures.ticks, _figures.saves, _figures.restored, _figures.snapshots_seen,
-                    _figures.program_starts);
+                    _figures.program_starts, int(_replacement_copies.size()));
     }
 
 private:
@@ -289,9 +293,20 @@ private:
             QVERIFY2(now.value(it.key()) == it.value(), qPrintable(it.key() + " changed"));
         }
         for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            if (it.key() == RECENT_PROJECT_NAME || it.key().startsWith(SETTINGS_FOLDER))
+            if (it.key() == RECENT_PROJECT_NAME || _user_files.contains(it.key())
+                || _replacement_copies.contains(it.key()))
                 continue;
-            QVERIFY2(_user_files.contains(it.key()), qPrintable(it.key() + " appeared"));
+            const QString replaced = REPLACEMENT_COPY.match(it.key()).captured(1);
+            const QString copy = QDir(_home.path()).filePath(it.key());
+            if (replaced == saved) {
+                const std::optional<QString> text = read_file(copy);
+                QVERIFY2(text && _saved_texts.contains(text_hash(*text)),
+                         qPrintable(it.key() + " appeared, and holds no text that was saved"));
+            } else {
+                QVERIFY2(replaced == RECENT_PROJECT_NAME && read_side_file_object(copy),
+                         qPrintable(it.key() + " appeared"));
+            }
+            _replacement_copies.insert(it.key());
         }
         const std::optional<RememberedProject> recent = read_recent_project();
         QVERIFY2(recent && recent->files.contains(_file),
@@ -313,15 +328,18 @@ private:
         ++_figures.program_starts;
     }
 
-    enum class Aim { Random, Tick, Save };
+    enum class Aim { Random, Start, Tick, Save };
+    static constexpr int AIMS = 4;
 
     void run_child_and_kill(const Offers &offers)
     {
-        const Aim aim = Aim(_random.bounded(3));
+        const Aim aim = Aim(_random.bounded(AIMS));
         const int aimed_count = aim == Aim::Tick ? 1 + _random.bounded(MAX_AIMED_TICK)
                                                  : 1 + _random.bounded(MAX_AIMED_SAVE);
         const QByteArray mark = aim == Aim::Tick ? "\ntick " : "\nsave ";
-        const int life_ms = aim == Aim::Random ? _random.bounded(MAX_LIFE_MS + 1) : AIM_TIMEOUT_MS;
+        const int life_ms = aim == Aim::Random ? _random.bounded(MAX_LIFE_MS + 1)
+            : aim == Aim::Start                ? _random.bounded(MAX_START_MS + 1)
+                                               : AIM_TIMEOUT_MS;
         const int delay_us = _random.bounded(MAX_AIM_DELAY_US + 1);
 
         QProcess child;
@@ -336,7 +354,7 @@ private:
             child.waitForReadyRead(POLL_MS);
             journal += child.readAllStandardOutput();
             errors += child.readAllStandardError();
-            if (aim != Aim::Random && journal.count(mark) >= aimed_count) {
+            if ((aim == Aim::Tick || aim == Aim::Save) && journal.count(mark) >= aimed_count) {
                 ::usleep(useconds_t(delay_us));
                 break;
             }
@@ -397,6 +415,7 @@ private:
                 ++_figures.ticks;
             } else if (word == "save") {
                 save = words.value(1);
+                _saved_texts.insert(*save);
             } else if (word == "saved") {
                 QVERIFY(save);
                 world.disk = *save;
@@ -470,6 +489,9 @@ private:
     QList<World> _worlds;
     Moment _last_moment = Moment::Start;
     QMap<QString, QByteArray> _user_files;
+    QSet<QByteArray> _saved_texts;
+    // Whole copies a kill left beside a file being replaced; tolerated, and counted.
+    QSet<QString> _replacement_copies;
     Figures _figures;
 };
 

@@ -19,3 +19,9 @@ foreach(chain RANGE ${SOAK_LAST_CHAIN})
         LABELS soak
         TIMEOUT 600)
 endforeach()
+add_test(NAME soak_start_drop COMMAND soak_kill start_killed_while_dropping_offers_nothing_older)
+set_tests_properties(soak_start_drop PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    LABELS soak
+    TIMEOUT 600)

@@ -6,7 +6,7 @@
 // unsaved text was snapshotted; no snapshot it lists may be cut off; the saved file holds its old
 // or its new text, never a mix, and no start changes it; no other file in the home folder
 // changes. Each chain runs in a home folder of its own, every start following the last kill, and
-// now and then the installed program itself is started on the store and killed mid-start.
+// now and then the program itself (the duvo binary) is started on the store and killed mid-start.
 //
 // The offers are read from the store with the functions start-up recovery uses; the child's own
 // start is held to the same reading through the questions it reports.
@@ -15,6 +15,7 @@
 #include "app/startup_recovery.h"
 #include "core/file_manager.h"
 #include "support/file_bytes.h"
+#include "support/temp_home.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -42,7 +43,7 @@ const QString RECENT_PROJECT_NAME = QStringLiteral(".duvo_recent.json");
 const QRegularExpression REPLACEMENT_COPY(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
 
 constexpr int KILLS_PER_CHAIN = 30;
-// One start in PROGRAM_START_ONE_IN runs the installed program on the store first, killed at a
+// One start in PROGRAM_START_ONE_IN runs the program itself on the store first, killed at a
 // random moment of its start (it would wait at its question for ever).
 constexpr int PROGRAM_START_ONE_IN = 4;
 constexpr int MAX_PROGRAM_LIFE_MS = 700;
@@ -58,6 +59,13 @@ constexpr int MAX_AIMED_SAVE = 2;
 constexpr int AIM_TIMEOUT_MS = 6000;
 constexpr int TIMEOUT_MS = 30000;
 constexpr int POLL_MS = 1;
+// The start that drops a file's snapshots: how many, how often it is killed at it, and how soon
+// after the first of them went.
+constexpr int DROPPED_SNAPSHOTS = 2000;
+constexpr int DROP_ATTEMPTS = 6;
+constexpr quint32 DROP_SEED = 1;
+constexpr int DROP_POLL_US = 50;
+constexpr int MAX_DROP_DELAY_US = 3000;
 // The saved file is large enough that writing it, and its snapshots, takes a moment to hit.
 constexpr int FILE_FUNCTIONS = 3000;
 
@@ -514,6 +522,60 @@ private slots:
         const QByteArray home = qgetenv("HOME");
         Chain(seed).run();
         qputenv("HOME", home);
+    }
+
+    // The start drops the snapshots of a file that already holds the newest of them; killed while
+    // it removes them, it must leave the newest (dropped again next time) or nothing, never an
+    // older text in its place to be offered over the saved file.
+    void start_killed_while_dropping_offers_nothing_older()
+    {
+        TempHome home;
+        const QString file = home.file("project/main.py");
+        const QString saved = QStringLiteral("saved = True\n");
+        write_bytes(file, saved.toUtf8());
+        write_recent_project({QFileInfo(file).path(), {file}, file, {}});
+        const std::optional<QString> store = _recovery_dir();
+        QVERIFY(store);
+        QRandomGenerator random(DROP_SEED);
+        int cut_short = 0;
+        for (int attempt = 0; attempt < DROP_ATTEMPTS; ++attempt) {
+            QStringList metadata;
+            for (int i = 0; i < DROPPED_SNAPSHOTS; ++i) {
+                const QString key = recovery_key(recovery_key_source(file, i + 1));
+                const QString content = QDir(*store).filePath(key + ".py");
+                write_bytes(content,
+                            i + 1 < DROPPED_SNAPSHOTS
+                                ? QStringLiteral("older = %1\n").arg(i).toUtf8()
+                                : saved.toUtf8());
+                metadata += QDir(*store).filePath(key + ".json");
+                write_bytes(metadata.last(), RecoveryMeta::json_text(key, file, i + 1, content));
+            }
+
+            QProcess program;
+            program.setProcessChannelMode(QProcess::MergedChannels);
+            program.start(DUVO_PROGRAM, {});
+            QVERIFY(program.waitForStarted(TIMEOUT_MS));
+            QElapsedTimer life;
+            life.start();
+            while (QFileInfo::exists(metadata.first()) && QFileInfo::exists(metadata.last())
+                   && life.elapsed() < TIMEOUT_MS)
+                ::usleep(DROP_POLL_US);
+            ::usleep(useconds_t(random.bounded(MAX_DROP_DELAY_US + 1)));
+            QVERIFY2(program.state() == QProcess::Running,
+                     qPrintable("the program ended by itself: " + program.readAll()));
+            QCOMPARE(::kill(pid_t(program.processId()), SIGKILL), 0);
+            QVERIFY(program.waitForFinished(TIMEOUT_MS));
+
+            const std::optional<QList<RecoveryMeta>> records = list_recoveries();
+            QVERIFY(records);
+            if (!records->isEmpty()) {
+                QCOMPARE(read_recovery(records->first()).content, saved);
+                cut_short += records->size() < DROPPED_SNAPSHOTS;
+            }
+            remove_recoveries(*records);
+        }
+        std::printf("soak drop: %d of %d starts killed while removing %d snapshots\n", cut_short,
+                    DROP_ATTEMPTS, DROPPED_SNAPSHOTS);
     }
 };
 

@@ -29,10 +29,10 @@ corpus: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L corpus
 
 # Kills the program at random moments, hundreds of times, and checks what each next start finds;
-# prints each chain's figures and their sum.
+# prints each test's figures and the sum of the kills.
 soak: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L soak
-	@grep -h '^soak chain' $(BUILD_DIR)/Testing/Temporary/LastTest.log | sort -V
+	@grep -h '^soak \(chain\|drop\)' $(BUILD_DIR)/Testing/Temporary/LastTest.log | sort -V
 	@grep -h '^soak chain' $(BUILD_DIR)/Testing/Temporary/LastTest.log | awk \
 	    '{ kills += $$4 } END { printf "soak: %d kills in %d chains\n", kills, NR }'
 

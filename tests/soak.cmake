@@ -10,18 +10,18 @@ target_link_libraries(soak_kill PRIVATE duvo_test_support)
 add_dependencies(soak_kill soak_child duvo)
 target_compile_definitions(soak_kill PRIVATE SOAK_CHAINS=${SOAK_CHAINS}
                            SOAK_CHILD="$<TARGET_FILE:soak_child>" DUVO_PROGRAM="$<TARGET_FILE:duvo>")
-math(EXPR SOAK_LAST_CHAIN "${SOAK_CHAINS} - 1")
-foreach(chain RANGE ${SOAK_LAST_CHAIN})
-    add_test(NAME soak_chain_${chain} COMMAND soak_kill "kills_lose_nothing:chain ${chain}")
-    set_tests_properties(soak_chain_${chain} PROPERTIES
+
+function(soak_add_test name test_function)
+    add_test(NAME ${name} COMMAND soak_kill ${test_function})
+    set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         LABELS soak
         TIMEOUT 600)
+endfunction()
+
+math(EXPR SOAK_LAST_CHAIN "${SOAK_CHAINS} - 1")
+foreach(chain RANGE ${SOAK_LAST_CHAIN})
+    soak_add_test(soak_chain_${chain} "kills_lose_nothing:chain ${chain}")
 endforeach()
-add_test(NAME soak_start_drop COMMAND soak_kill start_killed_while_dropping_offers_nothing_older)
-set_tests_properties(soak_start_drop PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    LABELS soak
-    TIMEOUT 600)
+soak_add_test(soak_start_drop start_killed_while_dropping_offers_nothing_older)

@@ -1,12 +1,12 @@
-// Nothing lost, nothing frozen: a user types into a file and an untitled text while autosave
-// ticks and the file is saved now and then, and the machine dies (kill -9) at a random moment:
-// while typing, in the middle of a snapshot write, in the middle of a save, or while the program
-// is still starting. The next start must offer exactly the text of the last snapshot (or, when
-// the kill hit the tick that was writing a newer one, that newer text), or nothing when no
-// unsaved text was snapshotted; no snapshot it lists may be cut off; the saved file holds its old
-// or its new text, never a mix, and no start changes it; no other file in the home folder
-// changes. Each chain runs in a home folder of its own, every start following the last kill, and
-// now and then the program itself (the duvo binary) is started on the store and killed mid-start.
+// Nothing lost: a user types into a file and an untitled text while autosave ticks and the file
+// is saved now and then, and the machine dies (kill -9) at a random moment: while typing, in the
+// middle of a snapshot write, in the middle of a save, or while the program is still starting. The
+// next start must offer exactly the text of the last snapshot (or, when the kill hit the tick that
+// was writing a newer one, that newer text), or nothing when no unsaved text was snapshotted; no
+// snapshot it lists may be cut off; the saved file holds its old or its new text, never a mix, and
+// no start changes it; no other file in the home folder changes. Each chain runs in a home folder
+// of its own, every start following the last kill, and now and then the program itself (the duvo
+// binary) is started on the store and killed mid-start.
 //
 // The offers are read from the store with the functions start-up recovery uses; the child's own
 // start is held to the same reading through the questions it reports.

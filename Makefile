@@ -13,10 +13,10 @@ SANITIZE_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG'
 # How many generated inputs each fuzz target runs after its seeds in `make fuzz-check`.
 FUZZ_RUNS ?= 2000
 # Test labels that `make test` leaves out: each has a target of its own.
-SLOW_LABELS = corpus|package
+SLOW_LABELS = corpus|package|soak
 
 .PHONY: run test build setup configure corpus bench clean package package-test werror \
-        test-sanitize format-check fuzz-check
+        test-sanitize format-check fuzz-check soak
 
 run: build
 	./$(BUILD_DIR)/duvo
@@ -27,6 +27,14 @@ test: build
 # The differential comparison over the interpreter's whole library (needs CPython 3.13 via pyenv).
 corpus: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L corpus
+
+# Kills the program at random moments, hundreds of times, and checks what each next start finds;
+# prints each test's figures and the sum of the kills.
+soak: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L soak
+	@grep -h '^soak \(chain\|drop\)' $(BUILD_DIR)/Testing/Temporary/LastTest.log | sort -V
+	@grep -h '^soak chain' $(BUILD_DIR)/Testing/Temporary/LastTest.log | awk \
+	    '{ kills += $$4 } END { printf "soak: %d kills in %d chains\n", kills, NR }'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <ranges>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
@@ -643,7 +644,9 @@ void remove_recoveries(const QList<RecoveryMeta> &records)
     const std::optional<QString> folder = _recovery_dir();
     if (!folder)
         return;
-    for (const RecoveryMeta &record : records) {
+    // Oldest first: a removal cut short (the program killed) leaves the newest snapshot, offered
+    // or dropped again at the next start, never an older text in its place.
+    for (const RecoveryMeta &record : records | std::views::reverse) {
         const QString key = record.key();
         if (!is_store_name(key))
             continue;
@@ -662,7 +665,7 @@ void remove_recoveries_in_background(const QList<RecoveryMeta> &records)
         return;
     QStringList keys;
     keys.reserve(records.size());
-    for (const RecoveryMeta &record : records) {
+    for (const RecoveryMeta &record : records | std::views::reverse) {
         if (is_store_name(record.key()))
             keys.append(record.key());
     }
@@ -729,7 +732,8 @@ bool remove_recovery_for_path(const QString &original_path, QString *error)
     const std::optional<QList<RecoveryMeta>> records = list_recoveries(error);
     if (!records)
         return false;
-    for (const RecoveryMeta &record : *records) {
+    // Oldest first, as remove_recoveries does.
+    for (const RecoveryMeta &record : *records | std::views::reverse) {
         if (record.original_path() == original_path && !record.key().isEmpty())
             remove_recovery(record.key());
     }

@@ -118,7 +118,9 @@ struct SnapshotGroup
 // store of thousands of snapshots is grouped at once.
 QList<SnapshotGroup> group_recoveries(const QList<RecoveryMeta> &records);
 
-// Removes these snapshots by their keys, without listing the store again; failures are ignored.
+// Removes these snapshots by their keys, without listing the store again, the last of the list
+// first: of records listed newest first, a removal cut short leaves the newest. Failures are
+// ignored.
 void remove_recoveries(const QList<RecoveryMeta> &records);
 // The same on a worker thread: deleting thousands of files takes seconds on some disks, and
 // start-up need not wait for it. The application waits for it at its end.
@@ -133,8 +135,8 @@ bool file_saved_after(const QString &path, const RecoveryMeta &record);
 // store folder cannot be created.
 bool remove_recovery(const QString &key, QString *error = nullptr);
 
-// Removes every snapshot whose record names `original_path`, compared as plain strings. Fails
-// only when the store cannot be listed.
+// Removes every snapshot whose record names `original_path`, compared as plain strings, the
+// oldest first. Fails only when the store cannot be listed.
 bool remove_recovery_for_path(const QString &original_path, QString *error = nullptr);
 
 // The text whose SHA-1 is a snapshot's key: the path (or "<unsaved>" for an absent or empty

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -823,6 +824,24 @@ private slots:
         QVERIFY(large.low_disk_space);
         QCOMPARE(large.error, QString(LOW_DISK_SPACE_ERROR));
         QCOMPARE(list_recoveries()->size(), 1);
+    }
+
+    // A text without a file names its document in its record, after the usual members; a file's
+    // snapshot names none.
+    void snapshot_records_name_the_document()
+    {
+        TempHome home;
+        const SnapshotWrite untitled = write_snapshot(std::nullopt, "x", QString(), "doc-1");
+        const SnapshotWrite file = write_snapshot(QString("/p/a.py"), "y");
+        QVERIFY(untitled.key && file.key);
+        QMap<QString, QString> documents;
+        const QList<RecoveryMeta> records = list_recoveries().value();
+        for (const RecoveryMeta &record : records)
+            documents[record.key()] = record.document();
+        QCOMPARE(documents.value(*untitled.key), QString("doc-1"));
+        QCOMPARE(documents.value(*file.key), QString());
+        const QByteArray text = file_bytes(*_recovery_dir() + "/" + *untitled.key + ".json");
+        QVERIFY2(text.endsWith(", \"document\": \"doc-1\"}"), text.constData());
     }
 
     void snapshots_are_grouped_by_their_file()

@@ -253,6 +253,31 @@ private slots:
         QVERIFY(on_editor_page(window));
     }
 
+    // Two tabs without a file, each snapshotted, come back as two texts after a crash: neither
+    // answer to one of them drops the other's text.
+    void untitled_texts_are_each_offered()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        {
+            MainWindow first;
+            for (const char *text : {"one = 1\n", "two = 2\n"})
+                first.open_text(std::nullopt, text, true);
+            first.autosave();
+            // The window goes without closing, as after a crash.
+        }
+        QCOMPARE(stored_owners(), (QStringList {"-", "-"}));
+        dialogs->answer_button(QMessageBox::Yes);
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow window;
+        QCOMPARE(question_texts(dialogs),
+                 (QStringList {question_for(UNSAVED), question_for(UNSAVED)}));
+        QStringList texts = tab_texts(window);
+        texts.sort();
+        QCOMPARE(texts, (QStringList {"one = 1\n", "two = 2\n"}));
+        QCOMPARE(stored_owners(), (QStringList {"-", "-"}));
+    }
+
     void restore_reports_in_the_status_bar()
     {
         // At start-up the constructor's "Ready" replaces the message, so it is read here on a

@@ -40,9 +40,12 @@ QStringList stored_owners(const TempHome &home)
     return owners;
 }
 
-RecoveryMeta record(const QString &key, const QJsonValue &path)
+RecoveryMeta record(const QString &key, const QJsonValue &path, const QString &document = {})
 {
-    return RecoveryMeta {QJsonObject {{"key", key}, {"original_path", path}}};
+    QJsonObject object {{"key", key}, {"original_path", path}};
+    if (!document.isEmpty())
+        object["document"] = document;
+    return RecoveryMeta {object};
 }
 
 } // namespace
@@ -69,6 +72,11 @@ private slots:
                                     record("k3", ""), record("k4", QJsonValue::Undefined),
                                     record("k5", 7)}
             << QStringList {"-: k1 k3 k4 k5", "/a.py: k2"};
+        QTest::newRow("texts without a file part by their document")
+            << QList<RecoveryMeta> {record("k1", QJsonValue(), "d1"), record("k2", QJsonValue()),
+                                    record("k3", QJsonValue(), "d2"), record("k4", "", "d1"),
+                                    record("k5", QJsonValue())}
+            << QStringList {"-: k1 k4", "-: k2 k5", "-: k3"};
     }
 
     void snapshots_group_by_their_file()

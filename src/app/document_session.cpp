@@ -313,8 +313,8 @@ bool DocumentSession::write_snapshot()
         return true;
     // A failure waits for the next tick, and the older snapshot stays until a newer one is in
     // place.
-    const SnapshotWrite written
-        = ::write_snapshot(_path, exact_text(), _snapshot_key.value_or(QString()));
+    const SnapshotWrite written = ::write_snapshot(
+        _path, exact_text(), _snapshot_key.value_or(QString()), _path ? QString() : _document_id);
     if (!written.key)
         return !written.low_disk_space;
     _snapshot_key = written.key;
@@ -336,12 +336,13 @@ void DocumentSession::drop_snapshots_if_saved()
 
 void DocumentSession::_drop_snapshots()
 {
+    // Older snapshots of the same file, from an earlier run, hold older text than this save; they
+    // go first (oldest first), so a removal cut short leaves the newest, never an older text.
+    if (_path)
+        remove_recovery_for_path(*_path);
     if (_snapshot_key)
         remove_recovery(*_snapshot_key);
     _snapshot_key.reset();
-    // Older snapshots of the same file, from an earlier run, hold older text than this save.
-    if (_path)
-        remove_recovery_for_path(*_path);
 }
 
 void DocumentSession::_follow_path()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -139,6 +140,8 @@ private:
 
     // The store's key of this text's last snapshot, and the text changes it holds.
     std::optional<QString> _snapshot_key;
+    // Tells this text's snapshots from those of other texts without a file.
+    const QString _document_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     quint64 _snapshot_changes = ~quint64(0);
     QFileSystemWatcher *_watcher = nullptr;
     QTimer *_disk_settle = nullptr;

@@ -315,7 +315,8 @@ bool write_in_place(const QString &path, const QByteArray &bytes, QString *error
 }
 
 std::optional<QString> write_snapshot_bytes(const std::optional<QString> &original_path,
-                                            const QByteArray &content, QString *error);
+                                            const QByteArray &content, const QString &document,
+                                            QString *error);
 
 // A writable file in a folder that is not: the old content goes into the snapshot store first,
 // so a write that fails half-way loses nothing; it is put back if it can be, and the copy stays
@@ -325,7 +326,7 @@ bool save_in_place(const QString &path, const QByteArray &bytes, QString *error)
     const std::optional<QByteArray> old = read_bytes(path, MAX_SOURCE_FILE_BYTES, error);
     if (!old)
         return false;
-    const std::optional<QString> backup = write_snapshot_bytes(path, *old, error);
+    const std::optional<QString> backup = write_snapshot_bytes(path, *old, QString(), error);
     if (!backup)
         return false;
     if (write_in_place(path, bytes, error)) {
@@ -470,15 +471,24 @@ QString RecoveryMeta::content_file() const
     return object.value("content_file").toString();
 }
 
-QByteArray RecoveryMeta::json_text(const QString &key, const std::optional<QString> &original_path,
-                                   double timestamp, const QString &content_file)
+QString RecoveryMeta::document() const
 {
-    return json_object_text({
+    return object.value("document").toString();
+}
+
+QByteArray RecoveryMeta::json_text(const QString &key, const std::optional<QString> &original_path,
+                                   double timestamp, const QString &content_file,
+                                   const QString &document)
+{
+    QList<JsonMember> members = {
         {"key", key},
         {"original_path", original_path ? QJsonValue(*original_path) : QJsonValue()},
         {"timestamp", timestamp},
         {"content_file", content_file},
-    });
+    };
+    if (!document.isEmpty())
+        members.append({"document", document});
+    return json_object_text(members);
 }
 
 QString recovery_key_source(const std::optional<QString> &original_path, qint64 epoch_ns)
@@ -524,7 +534,8 @@ bool has_room_for_snapshot(const QString &folder, qint64 size)
 // Each file of the pair appears whole, by a rename, and the record last: a snapshot is listed
 // only once its text is complete.
 std::optional<QString> write_snapshot_bytes(const std::optional<QString> &original_path,
-                                            const QByteArray &content, QString *error)
+                                            const QByteArray &content, const QString &document,
+                                            QString *error)
 {
     const std::optional<QString> folder = _recovery_dir(error);
     if (!folder)
@@ -551,7 +562,8 @@ std::optional<QString> write_snapshot_bytes(const std::optional<QString> &origin
     if (!write_bytes(content_file, content, error))
         return std::nullopt;
     const double timestamp = double(now_ns()) / double(NS_PER_SECOND);
-    const QByteArray meta = RecoveryMeta::json_text(key, original_path, timestamp, content_file);
+    const QByteArray meta
+        = RecoveryMeta::json_text(key, original_path, timestamp, content_file, document);
     if (!write_bytes(store_file(*folder, key + META_SUFFIX), meta, error))
         return std::nullopt;
     return key;
@@ -564,14 +576,15 @@ const char LOW_DISK_SPACE_ERROR[] = "Not enough free disk space for a snapshot";
 std::optional<QString> write_recovery(const std::optional<QString> &original_path,
                                       const QString &content, QString *error)
 {
-    return write_snapshot_bytes(original_path, source_bytes(content), error);
+    return write_snapshot_bytes(original_path, source_bytes(content), QString(), error);
 }
 
 SnapshotWrite write_snapshot(const std::optional<QString> &original_path, const QString &content,
-                             const QString &replaced_key)
+                             const QString &replaced_key, const QString &document)
 {
     SnapshotWrite result;
-    result.key = write_snapshot_bytes(original_path, source_bytes(content), &result.error);
+    result.key
+        = write_snapshot_bytes(original_path, source_bytes(content), document, &result.error);
     result.low_disk_space
         = !result.key && result.error == QString::fromLatin1(LOW_DISK_SPACE_ERROR);
     // The older snapshot goes only once the new one is complete; a crash in between leaves both,
@@ -619,20 +632,19 @@ QList<SnapshotGroup> group_recoveries(const QList<RecoveryMeta> &records)
 {
     QList<SnapshotGroup> groups;
     QHash<QString, qsizetype> by_path;
-    qsizetype unsaved = -1;
+    // Texts without a file, by their document; those that name none share one group.
+    QHash<QString, qsizetype> by_document;
     for (const RecoveryMeta &record : records) {
         // An empty path names no file; its snapshots belong with the unsaved texts.
         const std::optional<QString> recorded = record.original_path();
         const bool unsaved_text = !recorded || recorded->isEmpty();
-        const QString path = unsaved_text ? QString() : *recorded;
-        qsizetype index = unsaved_text ? unsaved : by_path.value(path, -1);
+        QHash<QString, qsizetype> &owners = unsaved_text ? by_document : by_path;
+        const QString owner = unsaved_text ? record.document() : *recorded;
+        qsizetype index = owners.value(owner, -1);
         if (index < 0) {
             index = groups.size();
             groups.append({unsaved_text ? std::nullopt : recorded, {}});
-            if (unsaved_text)
-                unsaved = index;
-            else
-                by_path.insert(path, index);
+            owners.insert(owner, index);
         }
         groups[index].records.append(record);
     }

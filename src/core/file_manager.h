@@ -58,11 +58,15 @@ struct RecoveryMeta
     std::optional<QString> original_path() const; // absent when missing, null or not a string
     double timestamp() const; // 0 when missing or not a number
     QString content_file() const; // empty when missing or not a string
+    // Which text without a file this is, so two of them are told apart; empty when missing (a
+    // file's snapshot, or one written before texts without a file had it).
+    QString document() const;
 
     // The one-line text of a record, members in the order key, original_path, timestamp,
-    // content_file.
+    // content_file, then document when there is one.
     static QByteArray json_text(const QString &key, const std::optional<QString> &original_path,
-                                double timestamp, const QString &content_file);
+                                double timestamp, const QString &content_file,
+                                const QString &document = QString());
 };
 
 // A snapshot as read back: the path it belongs to (absent for a text without a file) and its
@@ -94,8 +98,10 @@ struct SnapshotWrite
 // The autosave of one document: writes a snapshot as write_recovery does and, once it is
 // complete, removes `replaced_key` (the document's previous snapshot), so the store holds one
 // snapshot per document.
+// `document` tells a text without a file from the others (see RecoveryMeta::document).
 SnapshotWrite write_snapshot(const std::optional<QString> &original_path, const QString &content,
-                             const QString &replaced_key = QString());
+                             const QString &replaced_key = QString(),
+                             const QString &document = QString());
 
 // Every readable record, newest first; records without a timestamp come last, equal timestamps
 // keep the order of their file names. Ill-formed metadata files are skipped and left in place.
@@ -107,7 +113,8 @@ std::optional<RecoveredText> read_recovery(const QString &key, QString *error = 
 // The snapshot of a record already read (from list_recoveries): only its text is read.
 RecoveredText read_recovery(const RecoveryMeta &record);
 
-// The snapshots of one file, or of all texts that had no file, newest first.
+// The snapshots of one file, or of one text that had no file, newest first; the texts without a
+// file whose records name no document form one group together.
 struct SnapshotGroup
 {
     std::optional<QString> path; // absent for the texts without a file (or with an empty path)

@@ -168,24 +168,40 @@ QString DocumentSession::count_text() const
 
 bool DocumentSession::load(const QString &path, QWidget *dialog_parent)
 {
+    const std::optional<QString> text = read_text(path, dialog_parent);
+    if (!text)
+        return false;
+    take_file_text(path, *text);
+    return true;
+}
+
+std::optional<QString> DocumentSession::read_text(const QString &path, QWidget *dialog_parent)
+{
     QString error;
-    const std::optional<QString> text = read_file(path, &error);
-    if (!text) {
+    std::optional<QString> text = read_file(path, &error);
+    if (!text)
         Dialogs::instance().critical(dialog_parent, APP_NAME, OPEN_FAILED.arg(path, error),
                                      QMessageBox::Ok);
-        return false;
-    }
-    // The path first: the check of the new text belongs to this file.
+    return text;
+}
+
+void DocumentSession::name_file(const QString &path)
+{
     _path = path;
     _in_package = QFileInfo(path).fileName() == PACKAGE_FILE;
     _checker.set_in_package(_in_package);
+}
+
+void DocumentSession::take_file_text(const QString &path, const QString &text)
+{
+    // The path first: the check of the new text belongs to this file.
+    name_file(path);
     _gone = false;
     _disk_changed = false;
-    set_exact_text(*text);
+    set_exact_text(text);
     _remember_disk_stamp();
     _watch();
     emit state_changed();
-    return true;
 }
 
 void DocumentSession::adopt_text(const std::optional<QString> &path, const QString &text,

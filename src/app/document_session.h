@@ -70,6 +70,11 @@ public:
 
     // Reads the file into the document; on failure says so in a critical box and keeps the text.
     bool load(const QString &path, QWidget *dialog_parent);
+    // The steps of load: reading the file (a failure said in a critical box), naming the file
+    // (so whatever this session publishes from then on belongs to it), taking its text.
+    static std::optional<QString> read_text(const QString &path, QWidget *dialog_parent);
+    void name_file(const QString &path);
+    void take_file_text(const QString &path, const QString &text);
     // A text not read from its file: a restored snapshot, or the empty text of a new file.
     void adopt_text(const std::optional<QString> &path, const QString &text, bool modified);
     // Save: writes the text to its file, or asks for one first (Save As).

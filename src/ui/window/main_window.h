@@ -198,6 +198,8 @@ private:
     void _show_welcome();
     void _show_editor();
     DocumentSession *_open_session(DocumentSession *session);
+    // The rest of opening a session that already has its tab.
+    DocumentSession *_opened_in_tab(DocumentSession *session);
     bool _confirm_close_all();
     void _wire_project();
     void _load_recent_project();

@@ -103,6 +103,11 @@ bool create_empty_file(const QString &path, QString *error)
 DocumentSession *MainWindow::_open_session(DocumentSession *session)
 {
     _tabs->add(session);
+    return _opened_in_tab(session);
+}
+
+DocumentSession *MainWindow::_opened_in_tab(DocumentSession *session)
+{
     _watch_breakpoints(session);
     // A maximised band hid the editor page; the first tab brings it back rather than take the
     // keys out of sight.
@@ -172,12 +177,19 @@ bool MainWindow::open_file(const QString &path)
         statusBar()->showMessage(OPENED_STATUS.arg(path));
         return true;
     }
-    auto *session = new DocumentSession;
-    if (!session->load(path, this)) {
-        delete session;
+    const std::optional<QString> text = DocumentSession::read_text(path, this);
+    if (!text)
         return false;
-    }
-    _open_session(session);
+    // The text goes in once the editor shows the empty document: an editor attached to a full
+    // document lays out every line of it (a million lines: 300 MB), one attached first only
+    // the lines it shows.
+    auto *session = new DocumentSession;
+    session->name_file(path);
+    const int index = _tabs->add(session);
+    session->take_file_text(path, *text);
+    // The text came in before the editor's cursor, which it pushed to the end.
+    _tabs->editor(index)->moveCursor(QTextCursor::Start);
+    _opened_in_tab(session);
     _explorer->reveal_path(path);
     statusBar()->showMessage(OPENED_STATUS.arg(path));
     return true;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -122,13 +123,22 @@ void InlineInputOutput::append_output(const QString &chunk, OutputSource source)
 void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color)
 {
     // The text goes in with one insertion, every break written as the separator the document
-    // stores, so each character of `pieces` is one position of the document and the added breaks
-    // can be recorded where they land.
+    // stores, so each character of `pieces` is one position of the document and the separators
+    // that are not the program's own can be recorded where they land.
     const int base = cursor.position();
     qsizetype block_length = cursor.block().length() - 1;
     QString pieces;
     pieces.reserve(text.size() + text.size() / MAX_BLOCK_LENGTH + 1);
-    std::vector<int> added;
+    std::vector<int> soft_added;
+    std::vector<int> literal_added;
+    const auto add_line_part = [&](qsizetype from, qsizetype length) {
+        const QStringView part = text.mid(from, length);
+        for (qsizetype at = part.indexOf(QChar::LineSeparator); at >= 0;
+             at = part.indexOf(QChar::LineSeparator, at + 1))
+            literal_added.push_back(base + int(pieces.size() + at));
+        pieces += part;
+        block_length += length;
+    };
     const qsizetype size = text.size();
     qsizetype at = 0;
     while (at < size) {
@@ -141,25 +151,52 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
             qsizetype take = std::max<qsizetype>(0, MAX_BLOCK_LENGTH - block_length);
             if (take > 0 && text[at + take].isLowSurrogate())
                 --take;
-            pieces += text.mid(at, take);
-            added.push_back(base + int(pieces.size()));
+            add_line_part(at, take);
+            soft_added.push_back(base + int(pieces.size()));
             pieces += QChar::ParagraphSeparator;
             at += take;
             block_length = 0;
         }
-        pieces += text.mid(at, line_end - at);
-        block_length += line_end - at;
+        add_line_part(at, line_end - at);
         at = line_end;
-        if (at < size) {
-            if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n')
-                ++at;
+        if (at == size)
+            break;
+        if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n')
             ++at;
+        ++at;
+        // A line break that ends the text ends its block too, so the end of the text is at a
+        // block's start exactly when the text ends with a line break.
+        if (at == size || block_length >= PACKED_BLOCK_LENGTH) {
             pieces += QChar::ParagraphSeparator;
             block_length = 0;
+        } else {
+            pieces += QChar::LineSeparator;
+            ++block_length;
         }
     }
+    const int first_new_block = cursor.blockNumber();
+    _appending = true;
     cursor.insertText(pieces, foreground(color));
-    _soft_breaks.insert(_soft_breaks.end(), added.begin(), added.end());
+    _appending = false;
+    _soft_breaks.insert(_soft_breaks.end(), soft_added.begin(), soft_added.end());
+    _literal_separators.insert(_literal_separators.end(), literal_added.begin(),
+                               literal_added.end());
+    _count_packed_lines(first_new_block);
+}
+
+void InlineInputOutput::_count_packed_lines(int first_block)
+{
+    // A block is laid out only once it is shown; until then the view counts it as one line, and
+    // the scroll bar would measure a flood of packed lines in blocks. Each block is counted as
+    // the lines it holds instead, which is exact unless a line wraps.
+    for (QTextBlock block = document()->findBlockByNumber(first_block); block.isValid();
+         block = block.next()) {
+        if (block.layout() && block.layout()->lineCount() > 0)
+            continue;
+        const int lines = int(block.text().count(QChar::LineSeparator)) + 1;
+        if (block.lineCount() != lines)
+            block.setLineCount(lines);
+    }
 }
 
 QString InlineInputOutput::output_text() const
@@ -178,26 +215,31 @@ QString InlineInputOutput::_text_between(int from, int to) const
     QString text;
     text.reserve(selected.size());
     auto soft = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), from);
+    auto literal = std::lower_bound(_literal_separators.begin(), _literal_separators.end(), from);
     for (qsizetype i = 0; i < selected.size(); ++i) {
-        const int position = from + int(i);
-        if (soft != _soft_breaks.end() && *soft == position) {
-            ++soft;
-            continue;
-        }
         const QChar c = selected[i];
-        text += c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+        if (c == QChar::ParagraphSeparator) {
+            const int position = from + int(i);
+            soft = std::lower_bound(soft, _soft_breaks.end(), position);
+            if (soft == _soft_breaks.end() || *soft != position)
+                text += u'\n';
+        } else if (c == QChar::LineSeparator) {
+            const int position = from + int(i);
+            literal = std::lower_bound(literal, _literal_separators.end(), position);
+            text += literal != _literal_separators.end() && *literal == position ? c : QChar(u'\n');
+        } else {
+            text += c;
+        }
     }
     return text;
 }
 
 void InlineInputOutput::_on_contents_change(int position, int removed, int added)
 {
-    // Breaks inside a removed range are gone; those after it move with the text.
-    auto first = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), position);
-    auto last = std::lower_bound(first, _soft_breaks.end(), position + removed);
-    first = _soft_breaks.erase(first, last);
-    for (auto it = first; it != _soft_breaks.end(); ++it)
-        *it += added - removed;
+    // A change that keeps the length (a format laid over a range, a character typed over one)
+    // moves no separator.
+    if (removed != added)
+        _move_separators(position, removed, added);
 
     // The answer's start follows what changes before it: an owner clearing or replacing the text,
     // whatever slipped past the rules below.
@@ -206,6 +248,34 @@ void InlineInputOutput::_on_contents_change(int position, int removed, int added
             *_input_start += added - removed;
         else
             *_input_start = position + added;
+    }
+}
+
+void InlineInputOutput::_move_separators(int position, int removed, int added)
+{
+    // Separators inside a removed range are gone; those after it move with the text.
+    const auto shift = [&](std::vector<int> &positions) {
+        auto first = std::lower_bound(positions.begin(), positions.end(), position);
+        auto last = std::lower_bound(first, positions.end(), position + removed);
+        first = positions.erase(first, last);
+        for (auto it = first; it != positions.end(); ++it)
+            *it += added - removed;
+        return first;
+    };
+    shift(_soft_breaks);
+    const auto after = shift(_literal_separators);
+    // Line separators that arrive other than through the append path (typed, pasted, inserted by
+    // an owner) are text, not packed line breaks.
+    if (!_appending && added > 0) {
+        QTextCursor range(document());
+        range.setPosition(position);
+        range.setPosition(std::min(position + added, _input_end()), QTextCursor::KeepAnchor);
+        const QString inserted = range.selectedText();
+        std::vector<int> found;
+        for (qsizetype at = inserted.indexOf(QChar::LineSeparator); at >= 0;
+             at = inserted.indexOf(QChar::LineSeparator, at + 1))
+            found.push_back(position + int(at));
+        _literal_separators.insert(after, found.begin(), found.end());
     }
 }
 

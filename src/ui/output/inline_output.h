@@ -21,6 +21,10 @@ public:
     // line. The view wraps lines at its width anyway; output_text() and copying leave these
     // breaks out.
     static constexpr int MAX_BLOCK_LENGTH = 4096;
+    // Short lines share a block, joined by line separators, until it holds this many characters:
+    // a block of its own for every line would make a flood of short lines cost the document far
+    // more than its text. output_text(), copying and toPlainText() give them as line breaks.
+    static constexpr int PACKED_BLOCK_LENGTH = 512;
 
     explicit InlineInputOutput(QWidget *parent = nullptr);
 
@@ -76,11 +80,18 @@ private:
     std::pair<int, int> _selection_in_answer();
     void _remove_range(int from, int to);
     void _insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color);
+    void _count_packed_lines(int first_block);
     void _on_contents_change(int position, int removed, int added);
+    void _move_separators(int position, int removed, int added);
 
     bool _interrupt_enabled = false;
     bool _input_on_demand = false;
     std::optional<int> _input_start;
     // The positions of the block separators this view added inside long lines, ascending.
     std::vector<int> _soft_breaks;
+    // The positions of the line separators that are text (the program's own, or typed), not line
+    // breaks packed into a block, ascending.
+    std::vector<int> _literal_separators;
+    // Set while the append path inserts, whose line separators are recorded as it makes them.
+    bool _appending = false;
 };

@@ -131,6 +131,7 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
     pieces.reserve(text.size() + text.size() / MAX_BLOCK_LENGTH + 1);
     std::vector<int> soft_added;
     std::vector<int> literal_added;
+    bool packed = false;
     const auto add_line_part = [&](qsizetype from, qsizetype length) {
         const QStringView part = text.mid(from, length);
         for (qsizetype at = part.indexOf(QChar::LineSeparator); at >= 0;
@@ -172,6 +173,7 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
         } else {
             pieces += QChar::LineSeparator;
             ++block_length;
+            packed = true;
         }
     }
     const int first_new_block = cursor.blockNumber();
@@ -181,7 +183,8 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
     _soft_breaks.insert(_soft_breaks.end(), soft_added.begin(), soft_added.end());
     _literal_separators.insert(_literal_separators.end(), literal_added.begin(),
                                literal_added.end());
-    _count_packed_lines(first_new_block);
+    if (packed)
+        _count_packed_lines(first_new_block);
 }
 
 void InlineInputOutput::_count_packed_lines(int first_block)

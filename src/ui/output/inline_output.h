@@ -20,7 +20,7 @@ public:
     // to it, laying it out and painting it cost in proportion to what was added, not to the whole
     // line. The view wraps lines at its width anyway; output_text() and copying leave these
     // breaks out.
-    static constexpr int MAX_BLOCK_LENGTH = 4096;
+    static constexpr int MAX_BLOCK_LENGTH = 2048;
     // Short lines share a block, joined by line separators, until it holds this many characters:
     // a block of its own for every line would make a flood of short lines cost the document far
     // more than its text. output_text(), copying and toPlainText() give them as line breaks.

@@ -189,17 +189,49 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
 
 void InlineInputOutput::_count_packed_lines(int first_block)
 {
-    // A block is laid out only once it is shown; until then the view counts it as one line, and
-    // the scroll bar would measure a flood of packed lines in blocks. Each block is counted as
-    // the lines it holds instead, which is exact unless a line wraps.
+    // Each block remembers how many lines it holds, in its user state, since the view forgets the
+    // line counts of blocks that are not shown whenever it lays its text out anew.
+    for (QTextBlock block = document()->findBlockByNumber(first_block); block.isValid();
+         block = block.next())
+        block.setUserState(int(block.text().count(QChar::LineSeparator)) + 1);
+    _apply_line_counts(first_block);
+}
+
+void InlineInputOutput::_apply_line_counts(int first_block)
+{
+    // A block is laid out only once it is shown; until then the view counts it as one line, so
+    // the scroll bar would measure a flood of packed lines in blocks and a turn of the wheel would
+    // jump a block at a time. A block not laid out counts the lines it holds instead, exact unless
+    // a line wraps.
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout());
+    if (!layout)
+        return;
+    bool changed = false;
     for (QTextBlock block = document()->findBlockByNumber(first_block); block.isValid();
          block = block.next()) {
-        if (block.layout() && block.layout()->lineCount() > 0)
+        const int lines = block.userState();
+        if (lines <= 1 || block.lineCount() == lines || block.layout()->lineCount() > 0)
             continue;
-        const int lines = int(block.text().count(QChar::LineSeparator)) + 1;
-        if (block.lineCount() != lines)
-            block.setLineCount(lines);
+        block.setLineCount(lines);
+        changed = true;
     }
+    // The view measures its scroll bar when the document's size changes.
+    if (changed)
+        emit layout->documentSizeChanged(layout->documentSize());
+}
+
+void InlineInputOutput::resizeEvent(QResizeEvent *event)
+{
+    // A new width (also the scroll bar's coming or going) lays everything out anew.
+    QPlainTextEdit::resizeEvent(event);
+    _apply_line_counts(0);
+}
+
+void InlineInputOutput::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        _apply_line_counts(0);
 }
 
 QString InlineInputOutput::output_text() const

@@ -61,6 +61,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -81,6 +83,7 @@ private:
     void _remove_range(int from, int to);
     void _insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color);
     void _count_packed_lines(int first_block);
+    void _apply_line_counts(int first_block);
     void _on_contents_change(int position, int removed, int added);
     void _move_separators(int position, int removed, int added);
 

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -784,6 +785,86 @@ private slots:
         QTest::keyClick(_view, Qt::Key_Return);
         QCOMPARE(submits.takeFirst().at(0).toString(),
                  QString(limit + 5, u'c') + "x\ny" + QString(5, u'c'));
+    }
+
+    // Short lines share blocks, joined by line separators; what was appended reads back as it was
+    // written, through output_text(), copying and toPlainText(), and a separator of the program's
+    // own, or typed into the answer, stays one.
+    void packed_lines_read_back_as_written_data()
+    {
+        QTest::addColumn<QStringList>("appends");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("most_blocks");
+        QString lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("line %1\n").arg(i, 4, 10, QChar(u'0'));
+        QTest::newRow("short lines cut anywhere by the appends")
+            << QStringList {lines.left(1000), lines.mid(1000, 7), lines.mid(1007)} << lines << 100;
+        QTest::newRow("empty lines")
+            << QStringList {QString(2000, u'\n')} << QString(2000, u'\n') << 10;
+        QTest::newRow("the program's own line separators")
+            << QStringList {"a\u2028b\n", "\u2028", "c\n\u2028"} << "a\u2028b\n\u2028c\n\u2028"
+            << 3;
+        QTest::newRow("carriage returns")
+            << QStringList {"a\r\nb\rc\r", "\nd"} << "a\nb\nc\n\nd" << 4;
+        QTest::newRow("an unfinished line") << QStringList {"x\ny", "z"} << "x\nyz" << 1;
+    }
+    void packed_lines_read_back_as_written()
+    {
+        QFETCH(QStringList, appends);
+        QFETCH(QString, written);
+        QFETCH(int, most_blocks);
+        for (const QString &text : appends)
+            _view->append_output(text, OutputSource::Program);
+        QCOMPARE(_view->output_text(), written);
+        QVERIFY(_view->document()->blockCount() <= most_blocks);
+        _view->selectAll();
+        _view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), written);
+        // The document's own plain text makes every line separator a line break.
+        QCOMPARE(_view->toPlainText(), QString(written).replace(QChar::LineSeparator, u'\n'));
+        // Owners that start a line of their own (the terminal's status line) ask whether the end
+        // is at a block's start: it is exactly when the text ends with a line break.
+        QTextCursor end(_view->document());
+        end.movePosition(QTextCursor::End);
+        QCOMPARE(end.atBlockStart(), written.endsWith(u'\n'));
+
+        _view->start_input();
+        _view->textCursor().insertText("p\u2028q");
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("p\u2028q"));
+        QCOMPARE(_view->output_text(), written + "p\u2028q");
+    }
+
+    // After a flood of short lines, and after the view was made narrower, the scroll bar counts
+    // lines and one step of it moves the text by one line.
+    void scrolling_back_through_a_flood_goes_line_by_line()
+    {
+        const int count = 5000;
+        QString flood;
+        for (int i = 0; i < count; ++i)
+            flood += QStringLiteral("line %1\n").arg(i, 4, 10, QChar(u'0'));
+        for (qsizetype at = 0; at < flood.size(); at += 997) {
+            _view->append_output(flood.mid(at, 997), OutputSource::Program);
+            QCoreApplication::processEvents();
+        }
+        _view->resize(300, 200);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = _view->verticalScrollBar();
+        QVERIFY(bar->maximum() >= count - bar->pageStep());
+        const auto top_line = [this] {
+            QTextCursor cursor = _view->cursorForPosition(QPoint(1, 1));
+            cursor.movePosition(QTextCursor::StartOfLine);
+            cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+            return cursor.selectedText();
+        };
+        bar->setValue(2500);
+        QCoreApplication::processEvents();
+        QCOMPARE(top_line(), QString("line 2500"));
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCoreApplication::processEvents();
+        QCOMPARE(top_line(), QString("line 2499"));
     }
 
     // The view follows a program that writes long text without line breaks, repainting as it

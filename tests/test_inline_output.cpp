@@ -837,6 +837,48 @@ private slots:
         QCOMPARE(_view->output_text(), written + "p\u2028q");
     }
 
+    // The line under a spot of the view, as a click on a traceback's source line needs it.
+    void output_line_at_a_position_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("line");
+        QString lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("line %1\n").arg(i, 4, 10, QChar(u'0'));
+        const QString long_line
+            = "start " + QString(2 * InlineInputOutput::MAX_BLOCK_LENGTH + 100, u'a') + " end";
+        QTest::newRow("a packed line") << lines << "line 1234"
+                                       << "line 1234";
+        QTest::newRow("the first line") << lines << "line 0000"
+                                        << "line 0000";
+        QTest::newRow("the last line") << lines + "tail"
+                                       << "tail"
+                                       << "tail";
+        QTest::newRow("a long line, at its start") << "before\n" + long_line + "\nafter"
+                                                   << "start" << long_line;
+        QTest::newRow("a long line, at its end") << "before\n" + long_line + "\nafter"
+                                                 << " end" << long_line;
+        QTest::newRow("after a long line") << "before\n" + long_line + "\nafter"
+                                           << "after"
+                                           << "after";
+        QTest::newRow("the program's own line separator") << "x\na\u2028b\nc"
+                                                          << "b"
+                                                          << "a\u2028b";
+    }
+    void output_line_at_a_position()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, needle);
+        QFETCH(QString, line);
+        _view->append_output(written.left(written.size() / 2), OutputSource::Program);
+        _view->append_output(written.mid(written.size() / 2), OutputSource::Program);
+        const QTextCursor found = _view->document()->find(needle);
+        QVERIFY(!found.isNull());
+        QCOMPARE(_view->output_line_at(found.selectionStart()), line);
+        QCOMPARE(_view->output_line_at(found.selectionEnd()), line);
+    }
+
     // After a flood of short lines, and after the view was made narrower, the scroll bar counts
     // lines and one step of it moves the text by one line.
     void scrolling_back_through_a_flood_goes_line_by_line()

@@ -239,6 +239,54 @@ QString InlineInputOutput::output_text() const
     return _text_between(0, _input_end());
 }
 
+QString InlineInputOutput::output_line_at(int position) const
+{
+    const auto is_soft = [this](int at) {
+        return std::binary_search(_soft_breaks.begin(), _soft_breaks.end(), at);
+    };
+    const auto is_literal = [this](int at) {
+        return std::binary_search(_literal_separators.begin(), _literal_separators.end(), at);
+    };
+    const int clamped = std::clamp(position, 0, _input_end());
+    // Backwards to the line break before the position: a packed separator in the block, or the
+    // block's start unless a long line continues there from the block before.
+    QTextBlock block = document()->findBlock(clamped);
+    int start = block.position();
+    for (int offset = clamped - block.position();;) {
+        const QString text = block.text();
+        qsizetype at = offset - 1;
+        while (at >= 0
+               && (text[at] != QChar::LineSeparator || is_literal(block.position() + int(at))))
+            --at;
+        if (at >= 0) {
+            start = block.position() + int(at) + 1;
+            break;
+        }
+        start = block.position();
+        if (!block.previous().isValid() || !is_soft(block.position() - 1))
+            break;
+        block = block.previous();
+        offset = block.length() - 1;
+    }
+    // Forwards to the line break after it, the same way.
+    block = document()->findBlock(clamped);
+    int end = clamped;
+    for (int offset = clamped - block.position();;) {
+        const QString text = block.text();
+        qsizetype at = offset;
+        while (at < text.size()
+               && (text[at] != QChar::LineSeparator || is_literal(block.position() + int(at))))
+            ++at;
+        end = block.position() + int(at);
+        const int separator = block.position() + block.length() - 1;
+        if (at < text.size() || !block.next().isValid() || !is_soft(separator))
+            break;
+        block = block.next();
+        offset = 0;
+    }
+    return _text_between(start, end);
+}
+
 QString InlineInputOutput::_text_between(int from, int to) const
 {
     if (to <= from)

@@ -46,6 +46,9 @@ public:
     // The text as it was appended and typed: the plain text without the breaks that keep long
     // lines in short blocks.
     QString output_text() const;
+    // The line of output_text() that holds the document position `position`, without its line
+    // break: a block may hold many short lines, and a long line may span several blocks.
+    QString output_line_at(int position) const;
 
     // The context menu: copying always; cutting, pasting and deleting only within the answer.
     QMenu *create_context_menu();

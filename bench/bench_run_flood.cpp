@@ -126,7 +126,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         const int type = event->type();
-        const QByteArray receiver_class = receiver->metaObject()->className();
+        // Read before the event is handled, which may delete the receiver.
+        const char *receiver_class = receiver->metaObject()->className();
         const bool result = QApplication::notify(receiver, event);
         const qint64 spent = timer.nsecsElapsed();
         --_depth;

@@ -879,6 +879,34 @@ private slots:
         QCOMPARE(_view->output_line_at(found.selectionEnd()), line);
     }
 
+    // A triple click selects one line of output with its line break, not the block of packed
+    // lines around it.
+    void triple_click_selects_a_line_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a packed line") << "line 2"
+                                       << "line 2\n";
+        QTest::newRow("the first line") << "line 0"
+                                        << "line 0\n";
+        QTest::newRow("the unfinished last line") << "tail"
+                                                  << "tail";
+    }
+    void triple_click_selects_a_line()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QString, selected);
+        _view->append_output("line 0\nline 1\nline 2\nline 3\ntail", OutputSource::Program);
+        QTextCursor found = _view->document()->find(needle);
+        found.setPosition(found.selectionStart() + 1);
+        const QPoint point = _view->cursorRect(found).center();
+        QTest::mouseDClick(_view->viewport(), Qt::LeftButton, {}, point);
+        QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, point);
+        _view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), selected);
+    }
+
     // After a flood of short lines, and after the view was made narrower, the scroll bar counts
     // lines and one step of it moves the text by one line.
     void scrolling_back_through_a_flood_goes_line_by_line()

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -241,6 +242,12 @@ QString InlineInputOutput::output_text() const
 
 QString InlineInputOutput::output_line_at(int position) const
 {
+    const auto [start, end] = _output_line_range(position);
+    return _text_between(start, end);
+}
+
+std::pair<int, int> InlineInputOutput::_output_line_range(int position) const
+{
     const auto is_soft = [this](int at) {
         return std::binary_search(_soft_breaks.begin(), _soft_breaks.end(), at);
     };
@@ -284,7 +291,7 @@ QString InlineInputOutput::output_line_at(int position) const
         block = block.next();
         offset = 0;
     }
-    return _text_between(start, end);
+    return {start, end};
 }
 
 QString InlineInputOutput::_text_between(int from, int to) const
@@ -535,9 +542,41 @@ void InlineInputOutput::_remove_range(int from, int to)
 
 void InlineInputOutput::mousePressEvent(QMouseEvent *event)
 {
-    QPlainTextEdit::mousePressEvent(event);
+    if (_is_triple_click(event)) {
+        _select_line_at(event->position().toPoint());
+        event->accept();
+    } else {
+        QPlainTextEdit::mousePressEvent(event);
+    }
     if (_input_start && textCursor().position() < _clamped_input_start())
         _move_to_input_end();
+}
+
+void InlineInputOutput::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    _last_double_click.start();
+    _double_click_point = event->position().toPoint();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+bool InlineInputOutput::_is_triple_click(const QMouseEvent *event) const
+{
+    return event->button() == Qt::LeftButton && _last_double_click.isValid()
+        && _last_double_click.elapsed() < QApplication::doubleClickInterval()
+        && (event->position().toPoint() - _double_click_point).manhattanLength()
+        < QApplication::startDragDistance();
+}
+
+void InlineInputOutput::_select_line_at(const QPoint &point)
+{
+    // The text view would select the block, which holds many packed lines or a piece of a long
+    // one; a triple click selects the line of output, with its line break.
+    _last_double_click.invalidate();
+    const auto [start, end] = _output_line_range(cursorForPosition(point).position());
+    QTextCursor line = textCursor();
+    line.setPosition(start);
+    line.setPosition(std::min(end + 1, _input_end()), QTextCursor::KeepAnchor);
+    setTextCursor(line);
 }
 
 void InlineInputOutput::mouseReleaseEvent(QMouseEvent *event)

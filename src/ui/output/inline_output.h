@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPoint>
 
 #include <optional>
 #include <utility>
@@ -64,6 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -89,6 +92,10 @@ private:
     void _apply_line_counts(int first_block);
     void _on_contents_change(int position, int removed, int added);
     void _move_separators(int position, int removed, int added);
+    // The document positions [start, end) of the output line that holds `position`.
+    std::pair<int, int> _output_line_range(int position) const;
+    bool _is_triple_click(const QMouseEvent *event) const;
+    void _select_line_at(const QPoint &point);
 
     bool _interrupt_enabled = false;
     bool _input_on_demand = false;
@@ -100,4 +107,7 @@ private:
     std::vector<int> _literal_separators;
     // Set while the append path inserts, whose line separators are recorded as it makes them.
     bool _appending = false;
+    // When and where the last double click was, so that a third click selects a line.
+    QElapsedTimer _last_double_click;
+    QPoint _double_click_point;
 };

@@ -1,14 +1,15 @@
 // Floods the Output view and the Terminal tab with a program that prints as fast as it can, once
-// with line breaks and once as long text without any, beside the same program writing into a
-// plain pipe that is read to the end, all in the same run. For each it measures the time until
-// the end is shown, the longest stall of the event loop, how often the view was repainted during
-// the flood, whether the view holds every character, and how long Stop (Ctrl+C in the terminal)
-// takes to end an endless flood of the same kind.
+// as short lines and once as long text without any line break, beside the same program writing
+// into a plain pipe that is read to the end, all in the same run. For each it measures the time
+// until the end is shown, the longest time one event kept the event loop from anything else (and
+// which event it was), the longest gap between the ticks of a short timer, how often the view was
+// repainted during the flood, whether the view holds every character, and how long Stop (Ctrl+C
+// in the terminal) takes to end an endless flood of the same kind.
 //
 // The Output view is driven as the run workflow drives it: the runner's chunks are appended line
 // by line in their colours and watched for prompts.
 //
-//   bench_run_flood [megabytes] [lines|long]
+//   bench_run_flood [lines] [megabytes of long text] [lines|long]
 
 #include "core/error_pattern.h"
 #include "core/prompt_watch.h"
@@ -21,6 +22,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +33,7 @@
 
 namespace {
 
+const int DEFAULT_LINES = 200'000;
 const int DEFAULT_MEGABYTES = 50;
 const int TICK_MS = 10;
 const int END_POLL_MS = 2;
@@ -99,6 +102,55 @@ private:
     qint64 _longest_ns = 0;
 };
 
+// The application, timing every event it delivers from the event loop itself (not those sent from
+// inside another event's handling): the longest one is the longest time the window could not
+// take a key, a click or a repaint.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    void reset_longest()
+    {
+        _longest_ns = 0;
+        _longest_event.clear();
+    }
+    double longest_ms() const { return _longest_ns / 1e6; }
+    const QByteArray &longest_event() const { return _longest_event; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        // Read before the event is handled, which may delete the receiver.
+        const char *receiver_class = receiver->metaObject()->className();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 spent = timer.nsecsElapsed();
+        --_depth;
+        if (spent > _longest_ns) {
+            _longest_ns = spent;
+            const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            _longest_event
+                = (name ? QByteArray(name) : QByteArray::number(type)) + " to " + receiver_class;
+        }
+        return result;
+    }
+
+private:
+    int _depth = 0;
+    qint64 _longest_ns = 0;
+    QByteArray _longest_event;
+};
+
+TimedApplication *timed_app()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
 // Counts the paint events of a view's viewport.
 class PaintCounter : public QObject
 {
@@ -135,6 +187,8 @@ double run_into_pipe(const QString &interpreter, const QString &program, qint64 
 struct ViewRun
 {
     double total_ms = 0;
+    double block_ms = 0;
+    QByteArray block_event;
     double stall_ms = 0;
     int paints = 0;
     qsizetype characters = 0;
@@ -179,10 +233,13 @@ public:
             });
         }
         stall.start();
+        timed_app()->reset_longest();
         timer.start();
         _runner.run_file(program, folder);
         loop.exec();
         run.stall_ms = stall.stop_ms();
+        run.block_ms = timed_app()->longest_ms();
+        run.block_event = timed_app()->longest_event();
         run.paints = paints.paints;
         QObject::disconnect(finish);
         const QString text = _view.output_text();
@@ -234,11 +291,14 @@ public:
             });
         }
         stall.start();
+        timed_app()->reset_longest();
         timer.start();
         _panel._run_command(interpreter + u' ' + program);
         poll.start();
         loop.exec();
         run.stall_ms = stall.stop_ms();
+        run.block_ms = timed_app()->longest_ms();
+        run.block_event = timed_app()->longest_event();
         run.paints = paints.paints;
         // The command's output lies between the first prompt and the one after the command.
         const QString text = _view->output_text();
@@ -255,18 +315,25 @@ private:
     InlineInputOutput *_view = nullptr;
 };
 
+void print_loop(const ViewRun &run)
+{
+    std::printf("  %-28s longest event-loop block %5.1f ms (%s), longest gap between %d ms ticks "
+                "%5.1f ms, %4d repaints\n",
+                "", run.block_ms, run.block_event.constData(), TICK_MS, run.stall_ms, run.paints);
+}
+
 void print_run(const char *label, const ViewRun &run, double pipe_ms)
 {
-    std::printf("  %-28s %8.0f ms  = %5.2f x the pipe, longest stall %6.1f ms, %4d repaints, "
-                "%s\n",
-                label, run.total_ms, run.total_ms / pipe_ms, run.stall_ms, run.paints,
+    std::printf("  %-28s %8.0f ms  = %5.2f x the pipe, %s\n", label, run.total_ms,
+                run.total_ms / pipe_ms,
                 run.complete ? "every character shown" : "CHARACTERS MISSING");
+    print_loop(run);
 }
 
 void print_stop(const char *label, const ViewRun &run)
 {
-    std::printf("  %-28s %8.0f ms  from Stop to the end, longest stall %6.1f ms, %4d repaints\n",
-                label, run.total_ms, run.stall_ms, run.paints);
+    std::printf("  %-28s %8.0f ms  from Stop to the end\n", label, run.total_ms);
+    print_loop(run);
 }
 
 } // namespace
@@ -277,16 +344,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    const int lines
+        = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : DEFAULT_LINES;
     const int megabytes
-        = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : DEFAULT_MEGABYTES;
+        = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : DEFAULT_MEGABYTES;
 
     QTemporaryDir dir;
     const QString interpreter = PythonRunner::find_interpreter(dir.path());
     OutputTab output;
     TerminalTab terminal;
 
-    const int lines = megabytes * 1'000'000 / LINE_CHARACTERS;
     const int writes = megabytes * 1'000'000 / LONG_WRITE;
     struct Flood
     {
@@ -315,8 +383,8 @@ int main(int argc, char **argv)
     // The program inherits the environment; a user's PYTHONUNBUFFERED would change how its output
     // arrives, so the measure is taken with the interpreter's default buffering.
     qunsetenv("PYTHONUNBUFFERED");
-    std::printf("%d MB of output, %d ms timer ticks\n", megabytes, TICK_MS);
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    std::printf("%d lines, %d MB of long text\n", lines, megabytes);
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     for (const Flood &flood : floods) {
         if (!only.isEmpty() && !QString::fromLatin1(flood.label).startsWith(only))
             continue;

@@ -1,6 +1,49 @@
 #include "core/error_pattern.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+
+namespace {
+
+// The lines of `chunk` that the patterns match anywhere, searched over the whole chunk at once:
+// what the judge must find however it narrows its search.
+QList<OutputRun> lines_matched_anywhere(QStringView chunk, OutputSource source)
+{
+    const QRegularExpression failure(QStringLiteral("^fatal:"),
+                                     QRegularExpression::CaseInsensitiveOption
+                                         | QRegularExpression::MultilineOption);
+    QList<OutputRun> runs;
+    const auto add = [&runs](qsizetype start, qsizetype end, bool error) {
+        if (end <= start)
+            return;
+        if (!runs.isEmpty() && runs.last().error == error)
+            runs.last().length = end - runs.last().start;
+        else
+            runs.append({start, end - start, error});
+    };
+    qsizetype at = 0;
+    while (at < chunk.size()) {
+        const QRegularExpressionMatch match = error_pattern().match(chunk, at);
+        qsizetype found = match.hasMatch() ? match.capturedStart() : -1;
+        const QRegularExpressionMatch shell = failure.match(chunk, at);
+        if (source == OutputSource::Shell && shell.hasMatch()
+            && (found < 0 || shell.capturedStart() < found))
+            found = shell.capturedStart();
+        if (found < 0)
+            break;
+        const qsizetype line_start = chunk.lastIndexOf(u'\n', found) + 1;
+        const qsizetype line_break = chunk.indexOf(u'\n', found);
+        const qsizetype line_end = line_break < 0 ? chunk.size() : line_break + 1;
+        add(at, std::max(at, line_start), false);
+        add(std::max(at, line_start), line_end, true);
+        at = line_end;
+    }
+    add(at, chunk.size(), false);
+    return runs;
+}
+
+} // namespace
 
 class TestErrorPattern : public QObject
 {
@@ -109,6 +152,59 @@ private slots:
         }
         QCOMPARE(covered, chunk.size());
         QCOMPARE(found, runs);
+    }
+
+    // Chunks put together from pieces near the patterns' edges: letters that Unicode case folding
+    // matches (the Kelvin sign, the long s), words that begin like a listed one, quotes, line
+    // breaks and carriage returns.
+    void lines_are_judged_as_the_pattern_matches_them_anywhere()
+    {
+        const QStringList pieces = {
+            "error",
+            "ERROR:",
+            "Error",
+            "rror:",
+            "exception",
+            "Exception:",
+            "traceback",
+            "Traceback (most recent call last):",
+            "TRACEBACK (MOST RECENT CALL LAST):",
+            "Tracebac\u212a (mo\u017ft recent call la\u017ft):",
+            "File \"",
+            "file",
+            "\"",
+            "fatal:",
+            "FATAL",
+            "\n",
+            "\r",
+            " ",
+            "_",
+            "a",
+            "\u00e9",
+            "\u00c4",
+            "\u212aeyError",
+            "\u017fyntaxError",
+            "KeyError",
+            "Value",
+            "Error",
+            "Type",
+            "T",
+            "e",
+            "f",
+            "\U0001F600",
+        };
+        QRandomGenerator random(20261221);
+        for (int round = 0; round < 3000; ++round) {
+            QString chunk;
+            const int count = int(random.bounded(1, 12));
+            for (int i = 0; i < count; ++i)
+                chunk += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+            for (const OutputSource source : {OutputSource::Program, OutputSource::Shell}) {
+                const QList<OutputRun> judged = judge_output_lines(chunk, source);
+                if (judged != lines_matched_anywhere(chunk, source))
+                    QFAIL(qPrintable(QStringLiteral("judged otherwise: ") + chunk));
+            }
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -784,6 +785,156 @@ private slots:
         QTest::keyClick(_view, Qt::Key_Return);
         QCOMPARE(submits.takeFirst().at(0).toString(),
                  QString(limit + 5, u'c') + "x\ny" + QString(5, u'c'));
+    }
+
+    // Short lines share blocks, joined by line separators; what was appended reads back as it was
+    // written, through output_text(), copying and toPlainText(), and a separator of the program's
+    // own, or typed into the answer, stays one.
+    void packed_lines_read_back_as_written_data()
+    {
+        QTest::addColumn<QStringList>("appends");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("most_blocks");
+        QString lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("line %1\n").arg(i, 4, 10, QChar(u'0'));
+        QTest::newRow("short lines cut anywhere by the appends")
+            << QStringList {lines.left(1000), lines.mid(1000, 7), lines.mid(1007)} << lines << 100;
+        QTest::newRow("empty lines")
+            << QStringList {QString(2000, u'\n')} << QString(2000, u'\n') << 10;
+        QTest::newRow("the program's own line separators")
+            << QStringList {"a\u2028b\n", "\u2028", "c\n\u2028"} << "a\u2028b\n\u2028c\n\u2028"
+            << 3;
+        QTest::newRow("carriage returns")
+            << QStringList {"a\r\nb\rc\r", "\nd"} << "a\nb\nc\n\nd" << 4;
+        QTest::newRow("an unfinished line") << QStringList {"x\ny", "z"} << "x\nyz" << 1;
+    }
+    void packed_lines_read_back_as_written()
+    {
+        QFETCH(QStringList, appends);
+        QFETCH(QString, written);
+        QFETCH(int, most_blocks);
+        for (const QString &text : appends)
+            _view->append_output(text, OutputSource::Program);
+        QCOMPARE(_view->output_text(), written);
+        QVERIFY(_view->document()->blockCount() <= most_blocks);
+        _view->selectAll();
+        _view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), written);
+        // The document's own plain text makes every line separator a line break.
+        QCOMPARE(_view->toPlainText(), QString(written).replace(QChar::LineSeparator, u'\n'));
+        // Owners that start a line of their own (the terminal's status line) ask whether the end
+        // is at a block's start: it is exactly when the text ends with a line break.
+        QTextCursor end(_view->document());
+        end.movePosition(QTextCursor::End);
+        QCOMPARE(end.atBlockStart(), written.endsWith(u'\n'));
+
+        _view->start_input();
+        _view->textCursor().insertText("p\u2028q");
+        QSignalSpy submits(_view, &InlineInputOutput::input_submitted);
+        QTest::keyClick(_view, Qt::Key_Return);
+        QCOMPARE(submits.takeFirst().at(0).toString(), QString("p\u2028q"));
+        QCOMPARE(_view->output_text(), written + "p\u2028q");
+    }
+
+    // The line under a spot of the view, as a click on a traceback's source line needs it.
+    void output_line_at_a_position_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("line");
+        QString lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("line %1\n").arg(i, 4, 10, QChar(u'0'));
+        const QString long_line
+            = "start " + QString(2 * InlineInputOutput::MAX_BLOCK_LENGTH + 100, u'a') + " end";
+        QTest::newRow("a packed line") << lines << "line 1234"
+                                       << "line 1234";
+        QTest::newRow("the first line") << lines << "line 0000"
+                                        << "line 0000";
+        QTest::newRow("the last line") << lines + "tail"
+                                       << "tail"
+                                       << "tail";
+        QTest::newRow("a long line, at its start") << "before\n" + long_line + "\nafter"
+                                                   << "start" << long_line;
+        QTest::newRow("a long line, at its end") << "before\n" + long_line + "\nafter"
+                                                 << " end" << long_line;
+        QTest::newRow("after a long line") << "before\n" + long_line + "\nafter"
+                                           << "after"
+                                           << "after";
+        QTest::newRow("the program's own line separator") << "x\na\u2028b\nc"
+                                                          << "b"
+                                                          << "a\u2028b";
+    }
+    void output_line_at_a_position()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, needle);
+        QFETCH(QString, line);
+        _view->append_output(written.left(written.size() / 2), OutputSource::Program);
+        _view->append_output(written.mid(written.size() / 2), OutputSource::Program);
+        const QTextCursor found = _view->document()->find(needle);
+        QVERIFY(!found.isNull());
+        QCOMPARE(_view->output_line_at(found.selectionStart()), line);
+        QCOMPARE(_view->output_line_at(found.selectionEnd()), line);
+    }
+
+    // A triple click selects one line of output with its line break, not the block of packed
+    // lines around it.
+    void triple_click_selects_a_line_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a packed line") << "line 2"
+                                       << "line 2\n";
+        QTest::newRow("the first line") << "line 0"
+                                        << "line 0\n";
+        QTest::newRow("the unfinished last line") << "tail"
+                                                  << "tail";
+    }
+    void triple_click_selects_a_line()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QString, selected);
+        _view->append_output("line 0\nline 1\nline 2\nline 3\ntail", OutputSource::Program);
+        QTextCursor found = _view->document()->find(needle);
+        found.setPosition(found.selectionStart() + 1);
+        const QPoint point = _view->cursorRect(found).center();
+        QTest::mouseDClick(_view->viewport(), Qt::LeftButton, {}, point);
+        QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, point);
+        _view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), selected);
+    }
+
+    // After a flood of short lines, and after the view was made narrower, the scroll bar counts
+    // lines and one step of it moves the text by one line.
+    void scrolling_back_through_a_flood_goes_line_by_line()
+    {
+        const int count = 5000;
+        QString flood;
+        for (int i = 0; i < count; ++i)
+            flood += QStringLiteral("line %1\n").arg(i, 4, 10, QChar(u'0'));
+        for (qsizetype at = 0; at < flood.size(); at += 997) {
+            _view->append_output(flood.mid(at, 997), OutputSource::Program);
+            QCoreApplication::processEvents();
+        }
+        _view->resize(300, 200);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = _view->verticalScrollBar();
+        QVERIFY(bar->maximum() >= count - bar->pageStep());
+        const auto top_line = [this] {
+            QTextCursor cursor = _view->cursorForPosition(QPoint(1, 1));
+            cursor.movePosition(QTextCursor::StartOfLine);
+            cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+            return cursor.selectedText();
+        };
+        bar->setValue(2500);
+        QCoreApplication::processEvents();
+        QCOMPARE(top_line(), QString("line 2500"));
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCoreApplication::processEvents();
+        QCOMPARE(top_line(), QString("line 2499"));
     }
 
     // The view follows a program that writes long text without line breaks, repainting as it

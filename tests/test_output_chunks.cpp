@@ -64,6 +64,41 @@ private slots:
         QCOMPARE(chunks(spy).last().size(), read.size() * reads);
     }
 
+    // A read larger than a chunk (a wide pipe, a receiver far behind) goes on at once in chunks
+    // within the limits, each ending after a line break where one is near, so nothing pending
+    // outgrows a chunk.
+    void a_large_read_goes_on_in_chunks_within_the_limits_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("short lines") << QByteArray("line 0001234\n");
+        QTest::newRow("empty lines") << QByteArray("\n");
+        QTest::newRow("long lines") << QByteArray(100'000, 'a').append('\n');
+        QTest::newRow("no line break, two-byte characters") << QByteArray("\xc3\xa9");
+    }
+    void a_large_read_goes_on_in_chunks_within_the_limits()
+    {
+        QFETCH(QByteArray, line);
+        const QByteArray read = line.repeated(3 * ChunkCoalescer::MAX_CHUNK_BYTES / line.size());
+        ChunkCoalescer coalescer;
+        QSignalSpy spy(&coalescer, &ChunkCoalescer::chunk_ready);
+        coalescer.add("x");
+        for (int i = 0; i < 3; ++i) {
+            coalescer.add(read);
+            QVERIFY(chunks(spy).join().size()
+                    > (i + 1) * read.size() + 1 - ChunkCoalescer::MAX_CHUNK_BYTES);
+        }
+        coalescer.flush();
+        const QList<QByteArray> found = chunks(spy);
+        QCOMPARE(found.join(), "x" + read.repeated(3));
+        for (const QByteArray &chunk : found.mid(1)) {
+            QVERIFY(chunk.size() <= ChunkCoalescer::MAX_CHUNK_BYTES);
+            QVERIFY(chunk.count('\n') <= ChunkCoalescer::MAX_CHUNK_LINES);
+            QVERIFY(ChunkCoalescer::incomplete_utf8_suffix(chunk) == 0);
+            if (line.endsWith('\n') && line.size() < ChunkCoalescer::MAX_CHUNK_BYTES / 2)
+                QVERIFY(chunk.endsWith('\n'));
+        }
+    }
+
     void characters_are_never_cut_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -418,6 +418,54 @@ private slots:
         QVERIFY2(f.text().contains("Name: bea\ngot ann bea\n"), qPrintable(f.text()));
     }
 
+    // A program that floods the view and then asks: all of its output stands in the view in the
+    // order written, each line in its colour, and the prompt at its end opens the answer area once.
+    void a_prompt_after_a_flood_opens_the_answer_area_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("flood");
+        QString lines;
+        for (int i = 0; i < 200'000; ++i) {
+            lines += QStringLiteral("line %1\n").arg(i, 6, 10, QChar(u'0'));
+            if (i == 100'000)
+                lines += QStringLiteral("ValueError: in the middle\n");
+        }
+        QTest::newRow("short lines") << "for i in range(200000):\n"
+                                        "    sys.stdout.write('line %06d\\n' % i)\n"
+                                        "    if i == 100000:\n"
+                                        "        sys.stdout.write('ValueError: in the middle\\n')\n"
+                                     << lines;
+        QTest::newRow("long text without a line break") << "sys.stdout.write('a' * 3000000)\n"
+                                                        << QString(3'000'000, u'a');
+    }
+    void a_prompt_after_a_flood_opens_the_answer_area()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, flood);
+        RunFixture f;
+        const QString path = f.open_program(body
+                                            + "answer = input('Name: ')\n"
+                                              "print('got ' + answer)\n");
+        QSignalSpy opened(f.window.run_session(), &RunSession::input_opened);
+        f.window.run_file();
+        QTRY_VERIFY_WITH_TIMEOUT(f.answering(), TIMEOUT_MS);
+        QCOMPARE(f.window.output_view()->output_text(), running_line(path) + flood + "Name: ");
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(f.window.run_session()->output_line_tail().endsWith("Name: "));
+
+        type_answer(f.window.output_view(), "Bob");
+        QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
+        QCOMPARE(f.window.output_view()->output_text(),
+                 running_line(path) + flood + "Name: Bob\ngot Bob\n" + FINISHED_LINE.arg(0));
+        QCOMPARE(opened.count(), 1);
+        if (flood.contains("ValueError")) {
+            QCOMPARE(f.colors_of("line 100000\n"), QStringList {GREEN});
+            QCOMPARE(f.colors_of("ValueError: in the middle"), QStringList {RED});
+            QCOMPARE(f.colors_of("line 100001\n"), QStringList {GREEN});
+            QCOMPARE(f.colors_of("line 199999\nName: "), QStringList {GREEN});
+        }
+    }
+
     void chunk_colour_follows_the_error_pattern()
     {
         RunFixture f;

@@ -1,3 +1,4 @@
+#include "core/chunk_coalescer.h"
 #include "core/runner.h"
 #include "support/env_override.h"
 #include "support/process_gone.h"
@@ -171,6 +172,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
         QCOMPARE(text.size(), 100000 * 6);
         QVERIFY(finished_after_output);
+    }
+
+    // A flood of lines, then a long line of two-byte characters: every character arrives once, in
+    // order and whole, in chunks that keep to the limits.
+    void a_flood_arrives_whole_in_chunks_within_the_limits()
+    {
+        PythonRunner runner;
+        QStringList chunks;
+        connect(&runner, &PythonRunner::output_ready, this,
+                [&](const QString &chunk) { chunks.append(chunk); });
+        QSignalSpy finished(&runner, &PythonRunner::finished);
+        runner.run_file(script("import sys\n"
+                               "sys.stdout.write(''.join('%d\\n' % i for i in range(300000)))\n"
+                               "sys.stdout.write('\\u00e9' * 700000)\n"
+                               "sys.stdout.write('end')\n"),
+                        _dir->path());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TIMEOUT_MS);
+        QString expected;
+        for (int i = 0; i < 300000; ++i)
+            expected += QString::number(i) + u'\n';
+        expected += QString(700000, QChar(0xe9)) + "end";
+        QCOMPARE(chunks.join(QString()), expected);
+        QVERIFY(chunks.size() > 2);
+        for (const QString &chunk : chunks) {
+            QVERIFY(chunk.toUtf8().size() <= ChunkCoalescer::MAX_CHUNK_BYTES);
+            QVERIFY(chunk.count(u'\n') <= ChunkCoalescer::MAX_CHUNK_LINES);
+        }
     }
 
     void input_stays_open_until_stopped()

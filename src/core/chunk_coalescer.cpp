@@ -17,19 +17,29 @@ void ChunkCoalescer::add(const QByteArray &bytes)
     _pending += bytes;
     _pending_lines += std::count(bytes.cbegin(), bytes.cend(), '\n');
     // Within an interval that began with a chunk handed on, reads wait for its end, unless so
-    // much came that one chunk would keep the receiver busy too long.
-    if (_timer.isActive() && _pending.size() < MAX_CHUNK_BYTES && _pending_lines < MAX_CHUNK_LINES)
+    // much came that one chunk would keep the receiver busy too long. What fills whole chunks
+    // goes on now, so the pending bytes never outgrow one chunk, however far the receiver is
+    // behind the child.
+    if (_timer.isActive() && !_is_full())
         return;
-    _hand_on(false);
+    while (_is_full())
+        _hand_on(false);
+    if (!_timer.isActive())
+        _hand_on(false);
     _timer.start();
 }
 
 void ChunkCoalescer::flush()
 {
-    _hand_on(true);
+    while (_hand_on(true)) { }
 }
 
-qsizetype ChunkCoalescer::incomplete_utf8_suffix(const QByteArray &bytes)
+bool ChunkCoalescer::_is_full() const
+{
+    return _pending.size() >= MAX_CHUNK_BYTES || _pending_lines >= MAX_CHUNK_LINES;
+}
+
+qsizetype ChunkCoalescer::incomplete_utf8_suffix(QByteArrayView bytes)
 {
     // Walks back over at most three continuation bytes to the lead byte that they follow.
     const qsizetype size = bytes.size();
@@ -48,13 +58,31 @@ qsizetype ChunkCoalescer::incomplete_utf8_suffix(const QByteArray &bytes)
 
 bool ChunkCoalescer::_hand_on(bool everything)
 {
-    const qsizetype keep = everything ? 0 : incomplete_utf8_suffix(_pending);
-    if (_pending.size() == keep)
+    qsizetype size = _pending.size();
+    qsizetype lines = _pending_lines;
+    if (lines > MAX_CHUNK_LINES) {
+        // Ends after the last line break the chunk may hold.
+        qsizetype at = -1;
+        for (qsizetype count = 0; count < MAX_CHUNK_LINES; ++count)
+            at = _pending.indexOf('\n', at + 1);
+        size = at + 1;
+        lines = MAX_CHUNK_LINES;
+    }
+    if (size > MAX_CHUNK_BYTES) {
+        // A line break in the second half ends the chunk; without one, a whole character does.
+        const QByteArrayView head = QByteArrayView(_pending).first(MAX_CHUNK_BYTES);
+        const qsizetype line_break = head.lastIndexOf('\n');
+        size = line_break >= MAX_CHUNK_BYTES / 2 ? line_break + 1
+                                                 : MAX_CHUNK_BYTES - incomplete_utf8_suffix(head);
+        lines = std::count(head.cbegin(), head.cbegin() + size, '\n');
+    } else if (size == _pending.size() && !everything) {
+        size -= incomplete_utf8_suffix(_pending);
+    }
+    if (size == 0)
         return false;
-    QByteArray chunk = std::exchange(_pending, _pending.right(keep));
-    chunk.chop(keep);
-    // A kept piece of a character holds no line break.
-    _pending_lines = 0;
+    QByteArray chunk = _pending.first(size);
+    _pending.remove(0, size);
+    _pending_lines -= lines;
     emit chunk_ready(chunk);
     return true;
 }

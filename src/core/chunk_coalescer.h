@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QTimer>
 
@@ -8,17 +9,19 @@
 // on at once, so a prompt shows without delay; while output keeps coming, the reads of one
 // interval are handed on together. A flood then costs its receiver a few large chunks per
 // interval instead of one small chunk per read, which keeps the window free to repaint and to
-// take the Stop click however fast the child writes. UTF-8 characters are never cut between
-// chunks.
+// take the Stop click however fast the child writes. No chunk holds more than the limits below:
+// what a read brings beyond them goes on in further chunks, and a chunk that reaches a limit ends
+// after a line break where one is near. UTF-8 characters are never cut between chunks.
 class ChunkCoalescer : public QObject
 {
     Q_OBJECT
 public:
-    // How long reads are gathered at most, and how much, before they are handed on. Lines cost
-    // the receiver far more than characters, so they have a limit of their own.
+    // How long reads are gathered at most, and how much, before they are handed on. A chunk at
+    // the limits costs the Output view a few milliseconds; a read never brings more than one such
+    // chunk when the child's pipe holds no more than MAX_CHUNK_BYTES.
     static constexpr int INTERVAL_MS = 20;
-    static constexpr qsizetype MAX_CHUNK_BYTES = 1 << 19;
-    static constexpr qsizetype MAX_CHUNK_LINES = 4096;
+    static constexpr qsizetype MAX_CHUNK_BYTES = 1 << 18;
+    static constexpr qsizetype MAX_CHUNK_LINES = 1 << 14;
 
     explicit ChunkCoalescer(QObject *parent = nullptr);
 
@@ -28,7 +31,7 @@ public:
     // The number of bytes at the end of `bytes` that begin a UTF-8 character without ending it.
     // A chunk handed on while the child runs keeps them for the next one, so a character cut
     // by a read arrives whole; the final flush hands on everything.
-    static qsizetype incomplete_utf8_suffix(const QByteArray &bytes);
+    static qsizetype incomplete_utf8_suffix(QByteArrayView bytes);
     // Drops what is pending (a new child starts).
     void clear();
 
@@ -37,6 +40,9 @@ signals:
 
 private:
     void _on_interval();
+    bool _is_full() const;
+    // Hands on the pending bytes up to the limits; with `everything`, also a character that the
+    // last read cut.
     bool _hand_on(bool everything);
 
     QByteArray _pending;

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const char ERROR_PATTERN_SOURCE[]
@@ -11,6 +13,13 @@ const char ERROR_PATTERN_SOURCE[]
 // Anchored at a line start; the error pattern above already finds "error:" anywhere.
 const char SHELL_FAILURE_LINE_SOURCE[] = R"(^fatal:)";
 
+// Every match of the error pattern holds one of these, in any letter case, or a character beyond
+// ASCII, which the pattern's Unicode case folding may take for a letter (the Kelvin sign for "k",
+// the long s for "s"). A line of ASCII without any of them is ordinary output, found so far faster
+// than the pattern could tell.
+const char *const ERROR_LITERALS[] = {"error", "exception", "traceback", "file \""};
+const char SHELL_FAILURE_LITERAL[] = "fatal:";
+
 const QRegularExpression &shell_failure_line()
 {
     static const QRegularExpression pattern(SHELL_FAILURE_LINE_SOURCE,
@@ -19,17 +28,71 @@ const QRegularExpression &shell_failure_line()
     return pattern;
 }
 
+bool holds_literal_at(QStringView text, qsizetype at, const char *literal)
+{
+    for (; *literal; ++literal, ++at) {
+        if (at >= text.size())
+            return false;
+        const char16_t c = text[at].unicode();
+        const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        if (lower != char16_t(*literal))
+            return false;
+    }
+    return true;
+}
+
+// The first position from `from` on where a match could begin to show: a character beyond ASCII
+// or the start of one of the literals; -1 when there is none.
+qsizetype next_candidate(QStringView chunk, qsizetype from, OutputSource source)
+{
+    for (qsizetype at = from; at < chunk.size(); ++at) {
+        const char16_t c = chunk[at].unicode();
+        if (c >= 0x80)
+            return at;
+        // The literals begin with e, t or f; setting the case bit turns a capital into its small
+        // letter.
+        const char16_t lower = c | 0x20;
+        if (lower != u'e' && lower != u't' && lower != u'f')
+            continue;
+        for (const char *literal : ERROR_LITERALS) {
+            if (holds_literal_at(chunk, at, literal))
+                return at;
+        }
+        if (source == OutputSource::Shell && holds_literal_at(chunk, at, SHELL_FAILURE_LITERAL))
+            return at;
+    }
+    return -1;
+}
+
 // Where the next line judged an error begins its match, from `from` on; -1 when there is none.
+// The patterns only search the lines that hold a candidate, each on its own: no match spans a
+// line break.
 qsizetype next_error_match(QStringView chunk, qsizetype from, OutputSource source)
 {
-    const QRegularExpressionMatch match = error_pattern().match(chunk, from);
-    qsizetype found = match.hasMatch() ? match.capturedStart() : -1;
-    if (source == OutputSource::Shell) {
-        const QRegularExpressionMatch failure = shell_failure_line().match(chunk, from);
-        if (failure.hasMatch() && (found < 0 || failure.capturedStart() < found))
-            found = failure.capturedStart();
+    qsizetype at = from;
+    while (at < chunk.size()) {
+        const qsizetype candidate = next_candidate(chunk, at, source);
+        if (candidate < 0)
+            return -1;
+        const qsizetype line_start
+            = candidate == 0 ? 0 : std::max(at, chunk.lastIndexOf(u'\n', candidate - 1) + 1);
+        const qsizetype line_break = chunk.indexOf(u'\n', candidate);
+        const qsizetype line_end = line_break < 0 ? chunk.size() : line_break;
+        // The line's end closes the subject, so the patterns read nothing after it; before it they
+        // still see the text a word boundary looks back on.
+        const QStringView subject = chunk.left(line_end);
+        const QRegularExpressionMatch match = error_pattern().match(subject, line_start);
+        qsizetype found = match.hasMatch() ? match.capturedStart() : -1;
+        if (source == OutputSource::Shell) {
+            const QRegularExpressionMatch failure = shell_failure_line().match(subject, line_start);
+            if (failure.hasMatch() && (found < 0 || failure.capturedStart() < found))
+                found = failure.capturedStart();
+        }
+        if (found >= 0)
+            return found;
+        at = line_end + 1;
     }
-    return found;
+    return -1;
 }
 
 void add_run(QList<OutputRun> &runs, qsizetype start, qsizetype end, bool error)

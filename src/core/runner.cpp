@@ -12,6 +12,9 @@
 #include <signal.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -32,6 +35,23 @@ const char *const PROJECT_VENV_PYTHONS[] = {".venv/bin/python", "venv/bin/python
 
 // How long the destructor waits for a killed child to be reaped.
 constexpr int KILL_WAIT_MS = 3000;
+
+#ifdef Q_OS_LINUX
+// What the pipe of the child's output holds: with the default 64 KiB a program that floods it
+// waits for the window at every read, with this it runs on while the window shows what came
+// before. One read of it never brings more than one chunk, so the output the window has not shown
+// yet stays bounded however far the program is ahead.
+constexpr int OUTPUT_PIPE_BYTES = int(ChunkCoalescer::MAX_CHUNK_BYTES);
+#endif
+
+// Runs in the child, after its standard streams are in place and before the program starts.
+void widen_output_pipe()
+{
+#ifdef Q_OS_LINUX
+    // A refusal (a lower system limit) leaves the pipe as it was.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, OUTPUT_PIPE_BYTES);
+#endif
+}
 
 bool is_executable_file(const QString &path)
 {
@@ -132,7 +152,11 @@ void PythonRunner::run_script(const QString &script_path, const QStringList &arg
     _process = process;
     process->setWorkingDirectory(working_dir);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    start_in_own_session(process, _child_setup);
+    start_in_own_session(process, [setup = _child_setup] {
+        widen_output_pipe();
+        if (setup)
+            setup();
+    });
     connect(process, &QProcess::started, this, [this, process] {
         if (process == _process)
             _session = process->processId();

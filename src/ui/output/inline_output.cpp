@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -130,23 +131,21 @@ std::optional<InlineInputOutput::LinkPlace> InlineInputOutput::_link_at(QPoint p
         return std::nullopt;
     if (character >= row.textStart() + row.textLength() && character > row.textStart())
         --character;
-    // A block may hold several lines of output, parted by line separators.
-    const QString text = block.text();
-    // (lastIndexOf from -1 would search from the end.)
-    const qsizetype line_start
-        = character > 0 ? text.lastIndexOf(QChar::LineSeparator, character - 1) + 1 : 0;
-    qsizetype line_end = text.indexOf(QChar::LineSeparator, character);
-    if (line_end < 0)
-        line_end = text.size();
-    std::optional<SourceLink> link
-        = find_source_link(QStringView(text).mid(line_start, line_end - line_start), _link_forms);
+    // A block may hold several lines of output, and a long line several blocks.
+    const int position = block.position() + character;
+    const auto [line_start, line_end] = _output_line_range(position);
+    const QString line = _text_between(line_start, line_end);
+    const std::optional<SourceLink> link = find_source_link(line, _link_forms);
     if (!link)
         return std::nullopt;
-    link->start += line_start;
-    if (character < link->start || character >= link->start + link->length)
+    const int start = line_start + int(link->start);
+    const int end = start + int(link->length);
+    // Past a long line's first block break, offsets in the line are no document positions.
+    if (_text_between(start, end) != QStringView(line).mid(link->start, link->length))
         return std::nullopt;
-    const int start = block.position() + int(link->start);
-    return LinkPlace {start, start + int(link->length), link->path, link->line};
+    if (position < start || position >= end)
+        return std::nullopt;
+    return LinkPlace {start, end, link->path, link->line};
 }
 
 void InlineInputOutput::_set_hovered_link(const std::optional<LinkPlace> &link)
@@ -206,13 +205,23 @@ void InlineInputOutput::append_output(const QString &chunk, OutputSource source)
 void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color)
 {
     // The text goes in with one insertion, every break written as the separator the document
-    // stores, so each character of `pieces` is one position of the document and the added breaks
-    // can be recorded where they land.
+    // stores, so each character of `pieces` is one position of the document and the separators
+    // that are not the program's own can be recorded where they land.
     const int base = cursor.position();
     qsizetype block_length = cursor.block().length() - 1;
     QString pieces;
     pieces.reserve(text.size() + text.size() / MAX_BLOCK_LENGTH + 1);
-    std::vector<int> added;
+    std::vector<int> soft_added;
+    std::vector<int> literal_added;
+    bool packed = false;
+    const auto add_line_part = [&](qsizetype from, qsizetype length) {
+        const QStringView part = text.mid(from, length);
+        for (qsizetype at = part.indexOf(QChar::LineSeparator); at >= 0;
+             at = part.indexOf(QChar::LineSeparator, at + 1))
+            literal_added.push_back(base + int(pieces.size() + at));
+        pieces += part;
+        block_length += length;
+    };
     const qsizetype size = text.size();
     qsizetype at = 0;
     while (at < size) {
@@ -225,30 +234,145 @@ void InlineInputOutput::_insert_at_end(QTextCursor &cursor, QStringView text, co
             qsizetype take = std::max<qsizetype>(0, MAX_BLOCK_LENGTH - block_length);
             if (take > 0 && text[at + take].isLowSurrogate())
                 --take;
-            pieces += text.mid(at, take);
-            added.push_back(base + int(pieces.size()));
+            add_line_part(at, take);
+            soft_added.push_back(base + int(pieces.size()));
             pieces += QChar::ParagraphSeparator;
             at += take;
             block_length = 0;
         }
-        pieces += text.mid(at, line_end - at);
-        block_length += line_end - at;
+        add_line_part(at, line_end - at);
         at = line_end;
-        if (at < size) {
-            if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n')
-                ++at;
+        if (at == size)
+            break;
+        if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n')
             ++at;
+        ++at;
+        // A line break that ends the text ends its block too, so the end of the text is at a
+        // block's start exactly when the text ends with a line break.
+        if (at == size || block_length >= PACKED_BLOCK_LENGTH) {
             pieces += QChar::ParagraphSeparator;
             block_length = 0;
+        } else {
+            pieces += QChar::LineSeparator;
+            ++block_length;
+            packed = true;
         }
     }
+    const int first_new_block = cursor.blockNumber();
+    _appending = true;
     cursor.insertText(pieces, foreground(color));
-    _soft_breaks.insert(_soft_breaks.end(), added.begin(), added.end());
+    _appending = false;
+    _soft_breaks.insert(_soft_breaks.end(), soft_added.begin(), soft_added.end());
+    _literal_separators.insert(_literal_separators.end(), literal_added.begin(),
+                               literal_added.end());
+    if (packed)
+        _count_packed_lines(first_new_block);
+}
+
+void InlineInputOutput::_count_packed_lines(int first_block)
+{
+    // Each block remembers how many lines it holds, in its user state, since the view forgets the
+    // line counts of blocks that are not shown whenever it lays its text out anew.
+    for (QTextBlock block = document()->findBlockByNumber(first_block); block.isValid();
+         block = block.next())
+        block.setUserState(int(block.text().count(QChar::LineSeparator)) + 1);
+    _apply_line_counts(first_block);
+}
+
+void InlineInputOutput::_apply_line_counts(int first_block)
+{
+    // A block is laid out only once it is shown; until then the view counts it as one line, so
+    // the scroll bar would measure a flood of packed lines in blocks and a turn of the wheel would
+    // jump a block at a time. A block not laid out counts the lines it holds instead, exact unless
+    // a line wraps.
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout());
+    if (!layout)
+        return;
+    bool changed = false;
+    for (QTextBlock block = document()->findBlockByNumber(first_block); block.isValid();
+         block = block.next()) {
+        const int lines = block.userState();
+        if (lines <= 1 || block.lineCount() == lines || block.layout()->lineCount() > 0)
+            continue;
+        block.setLineCount(lines);
+        changed = true;
+    }
+    // The view measures its scroll bar when the document's size changes.
+    if (changed)
+        emit layout->documentSizeChanged(layout->documentSize());
+}
+
+void InlineInputOutput::resizeEvent(QResizeEvent *event)
+{
+    // A new width (also the scroll bar's coming or going) lays everything out anew.
+    QPlainTextEdit::resizeEvent(event);
+    _apply_line_counts(0);
+}
+
+void InlineInputOutput::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        _apply_line_counts(0);
 }
 
 QString InlineInputOutput::output_text() const
 {
     return _text_between(0, _input_end());
+}
+
+QString InlineInputOutput::output_line_at(int position) const
+{
+    const auto [start, end] = _output_line_range(position);
+    return _text_between(start, end);
+}
+
+std::pair<int, int> InlineInputOutput::_output_line_range(int position) const
+{
+    const auto is_soft = [this](int at) {
+        return std::binary_search(_soft_breaks.begin(), _soft_breaks.end(), at);
+    };
+    const auto is_literal = [this](int at) {
+        return std::binary_search(_literal_separators.begin(), _literal_separators.end(), at);
+    };
+    const int clamped = std::clamp(position, 0, _input_end());
+    // Backwards to the line break before the position: a packed separator in the block, or the
+    // block's start unless a long line continues there from the block before.
+    QTextBlock block = document()->findBlock(clamped);
+    int start = block.position();
+    for (int offset = clamped - block.position();;) {
+        const QString text = block.text();
+        qsizetype at = offset - 1;
+        while (at >= 0
+               && (text[at] != QChar::LineSeparator || is_literal(block.position() + int(at))))
+            --at;
+        if (at >= 0) {
+            start = block.position() + int(at) + 1;
+            break;
+        }
+        start = block.position();
+        if (!block.previous().isValid() || !is_soft(block.position() - 1))
+            break;
+        block = block.previous();
+        offset = block.length() - 1;
+    }
+    // Forwards to the line break after it, the same way.
+    block = document()->findBlock(clamped);
+    int end = clamped;
+    for (int offset = clamped - block.position();;) {
+        const QString text = block.text();
+        qsizetype at = offset;
+        while (at < text.size()
+               && (text[at] != QChar::LineSeparator || is_literal(block.position() + int(at))))
+            ++at;
+        end = block.position() + int(at);
+        const int separator = block.position() + block.length() - 1;
+        if (at < text.size() || !block.next().isValid() || !is_soft(separator))
+            break;
+        block = block.next();
+        offset = 0;
+    }
+    return {start, end};
 }
 
 QString InlineInputOutput::_text_between(int from, int to) const
@@ -262,14 +386,21 @@ QString InlineInputOutput::_text_between(int from, int to) const
     QString text;
     text.reserve(selected.size());
     auto soft = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), from);
+    auto literal = std::lower_bound(_literal_separators.begin(), _literal_separators.end(), from);
     for (qsizetype i = 0; i < selected.size(); ++i) {
-        const int position = from + int(i);
-        if (soft != _soft_breaks.end() && *soft == position) {
-            ++soft;
-            continue;
-        }
         const QChar c = selected[i];
-        text += c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+        if (c == QChar::ParagraphSeparator) {
+            const int position = from + int(i);
+            soft = std::lower_bound(soft, _soft_breaks.end(), position);
+            if (soft == _soft_breaks.end() || *soft != position)
+                text += u'\n';
+        } else if (c == QChar::LineSeparator) {
+            const int position = from + int(i);
+            literal = std::lower_bound(literal, _literal_separators.end(), position);
+            text += literal != _literal_separators.end() && *literal == position ? c : QChar(u'\n');
+        } else {
+            text += c;
+        }
     }
     return text;
 }
@@ -281,12 +412,10 @@ void InlineInputOutput::_on_contents_change(int position, int removed, int added
         _set_hovered_link(std::nullopt);
     if (_pressed_link && position < _pressed_link->end)
         _pressed_link.reset();
-    // Breaks inside a removed range are gone; those after it move with the text.
-    auto first = std::lower_bound(_soft_breaks.begin(), _soft_breaks.end(), position);
-    auto last = std::lower_bound(first, _soft_breaks.end(), position + removed);
-    first = _soft_breaks.erase(first, last);
-    for (auto it = first; it != _soft_breaks.end(); ++it)
-        *it += added - removed;
+    // A change that keeps the length (a format laid over a range, a character typed over one)
+    // moves no separator.
+    if (removed != added)
+        _move_separators(position, removed, added);
 
     // The answer's start follows what changes before it: an owner clearing or replacing the text,
     // whatever slipped past the rules below.
@@ -295,6 +424,34 @@ void InlineInputOutput::_on_contents_change(int position, int removed, int added
             *_input_start += added - removed;
         else
             *_input_start = position + added;
+    }
+}
+
+void InlineInputOutput::_move_separators(int position, int removed, int added)
+{
+    // Separators inside a removed range are gone; those after it move with the text.
+    const auto shift = [&](std::vector<int> &positions) {
+        auto first = std::lower_bound(positions.begin(), positions.end(), position);
+        auto last = std::lower_bound(first, positions.end(), position + removed);
+        first = positions.erase(first, last);
+        for (auto it = first; it != positions.end(); ++it)
+            *it += added - removed;
+        return first;
+    };
+    shift(_soft_breaks);
+    const auto after = shift(_literal_separators);
+    // Line separators that arrive other than through the append path (typed, pasted, inserted by
+    // an owner) are text, not packed line breaks.
+    if (!_appending && added > 0) {
+        QTextCursor range(document());
+        range.setPosition(position);
+        range.setPosition(std::min(position + added, _input_end()), QTextCursor::KeepAnchor);
+        const QString inserted = range.selectedText();
+        std::vector<int> found;
+        for (qsizetype at = inserted.indexOf(QChar::LineSeparator); at >= 0;
+             at = inserted.indexOf(QChar::LineSeparator, at + 1))
+            found.push_back(position + int(at));
+        _literal_separators.insert(after, found.begin(), found.end());
     }
 }
 
@@ -472,11 +629,43 @@ void InlineInputOutput::_remove_range(int from, int to)
 void InlineInputOutput::mousePressEvent(QMouseEvent *event)
 {
     _pressed_link.reset();
-    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
-        _pressed_link = _link_at(event->position().toPoint());
-    QPlainTextEdit::mousePressEvent(event);
+    if (_is_triple_click(event)) {
+        _select_line_at(event->position().toPoint());
+        event->accept();
+    } else {
+        if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+            _pressed_link = _link_at(event->position().toPoint());
+        QPlainTextEdit::mousePressEvent(event);
+    }
     if (_input_start && textCursor().position() < _clamped_input_start())
         _move_to_input_end();
+}
+
+void InlineInputOutput::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    _last_double_click.start();
+    _double_click_point = event->position().toPoint();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+bool InlineInputOutput::_is_triple_click(const QMouseEvent *event) const
+{
+    return event->button() == Qt::LeftButton && _last_double_click.isValid()
+        && _last_double_click.elapsed() < QApplication::doubleClickInterval()
+        && (event->position().toPoint() - _double_click_point).manhattanLength()
+        < QApplication::startDragDistance();
+}
+
+void InlineInputOutput::_select_line_at(const QPoint &point)
+{
+    // The text view would select the block, which holds many packed lines or a piece of a long
+    // one; a triple click selects the line of output, with its line break.
+    _last_double_click.invalidate();
+    const auto [start, end] = _output_line_range(cursorForPosition(point).position());
+    QTextCursor line = textCursor();
+    line.setPosition(start);
+    line.setPosition(std::min(end + 1, _input_end()), QTextCursor::KeepAnchor);
+    setTextCursor(line);
 }
 
 void InlineInputOutput::mouseReleaseEvent(QMouseEvent *event)

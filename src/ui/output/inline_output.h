@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPoint>
 
 #include <optional>
 #include <utility>
@@ -20,7 +22,11 @@ public:
     // to it, laying it out and painting it cost in proportion to what was added, not to the whole
     // line. The view wraps lines at its width anyway; output_text() and copying leave these
     // breaks out.
-    static constexpr int MAX_BLOCK_LENGTH = 4096;
+    static constexpr int MAX_BLOCK_LENGTH = 2048;
+    // Short lines share a block, joined by line separators, until it holds this many characters:
+    // a block of its own for every line would make a flood of short lines cost the document far
+    // more than its text. output_text(), copying and toPlainText() give them as line breaks.
+    static constexpr int PACKED_BLOCK_LENGTH = 512;
 
     explicit InlineInputOutput(QWidget *parent = nullptr);
 
@@ -45,6 +51,9 @@ public:
     // The text as it was appended and typed: the plain text without the breaks that keep long
     // lines in short blocks.
     QString output_text() const;
+    // The line of output_text() that holds the document position `position`, without its line
+    // break: a block may hold many short lines, and a long line may span several blocks.
+    QString output_line_at(int position) const;
 
     // The context menu: copying always; cutting, pasting and deleting only within the answer.
     QMenu *create_context_menu();
@@ -64,6 +73,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -94,7 +106,14 @@ private:
     std::pair<int, int> _selection_in_answer();
     void _remove_range(int from, int to);
     void _insert_at_end(QTextCursor &cursor, QStringView text, const QColor &color);
+    void _count_packed_lines(int first_block);
+    void _apply_line_counts(int first_block);
     void _on_contents_change(int position, int removed, int added);
+    void _move_separators(int position, int removed, int added);
+    // The document positions [start, end) of the output line that holds `position`.
+    std::pair<int, int> _output_line_range(int position) const;
+    bool _is_triple_click(const QMouseEvent *event) const;
+    void _select_line_at(const QPoint &point);
 
     bool _interrupt_enabled = false;
     bool _input_on_demand = false;
@@ -105,4 +124,12 @@ private:
     std::optional<LinkPlace> _pressed_link;
     // The positions of the block separators this view added inside long lines, ascending.
     std::vector<int> _soft_breaks;
+    // The positions of the line separators that are text (the program's own, or typed), not line
+    // breaks packed into a block, ascending.
+    std::vector<int> _literal_separators;
+    // Set while the append path inserts, whose line separators are recorded as it makes them.
+    bool _appending = false;
+    // When and where the last double click was, so that a third click selects a line.
+    QElapsedTimer _last_double_click;
+    QPoint _double_click_point;
 };

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
             window.open_replace();
             bar->input()->setText(QString::fromUtf8(row.pattern));
             bar->replace_input()->setText(QString::fromUtf8(row.replacement));
-            matches = bar->matches().size();
+            matches = bar->match_count();
             // The click and the repaint after it, as the user waits for them.
             bar_ms = std::min(bar_ms, elapsed_ms([&] {
                                   bar->replace_all_button()->click();

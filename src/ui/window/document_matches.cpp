@@ -38,6 +38,8 @@ void DocumentMatches::start(QTextDocument *document, const TextSearch &search, i
     _uncounted = 0;
     _scan_from = 0;
     if (is_active()) {
+        // A document reports its edits only once it has a layout; an editor's always has one.
+        document->documentLayout();
         _watch = connect(document, &QTextDocument::contentsChange, this,
                          &DocumentMatches::_on_contents_change);
         _mark_all_uncounted();
@@ -189,6 +191,12 @@ std::vector<DocumentMatches::Range> DocumentMatches::in_block(const QTextBlock &
     return ranges;
 }
 
+int DocumentMatches::_line_of(int position) const
+{
+    const int last_position = std::max(0, _document->characterCount() - 1);
+    return _document->findBlock(std::clamp(position, 0, last_position)).blockNumber();
+}
+
 template<typename Pick>
 std::optional<DocumentMatches::Range> DocumentMatches::_walk(int from, int step, Pick &&pick)
 {
@@ -214,7 +222,7 @@ std::optional<DocumentMatches::Range> DocumentMatches::next(Range match)
 {
     if (!is_active())
         return std::nullopt;
-    const int line = _document->findBlock(match.start).blockNumber();
+    const int line = _line_of(match.start);
     return _walk(line, +1, [&](bool starting, const std::vector<Range> &ranges) {
         for (const Range &range : ranges) {
             if (!starting || range > match)
@@ -228,7 +236,7 @@ std::optional<DocumentMatches::Range> DocumentMatches::previous(Range match)
 {
     if (!is_active())
         return std::nullopt;
-    const int line = _document->findBlock(match.start).blockNumber();
+    const int line = _line_of(match.start);
     return _walk(line, -1, [&](bool starting, const std::vector<Range> &ranges) {
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
             if (!starting || *range < match)
@@ -242,7 +250,7 @@ std::optional<DocumentMatches::Range> DocumentMatches::first_from(int position)
 {
     if (!is_active())
         return std::nullopt;
-    const int line = _document->findBlock(position).blockNumber();
+    const int line = _line_of(position);
     return _walk(line, +1, [&](bool starting, const std::vector<Range> &ranges) {
         for (const Range &range : ranges) {
             if (!starting || range.start >= position)
@@ -256,7 +264,7 @@ std::optional<DocumentMatches::Range> DocumentMatches::last_before(int position)
 {
     if (!is_active())
         return std::nullopt;
-    const int line = _document->findBlock(position).blockNumber();
+    const int line = _line_of(position);
     return _walk(line, -1, [&](bool starting, const std::vector<Range> &ranges) {
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
             if (!starting || range->start < position)

@@ -80,6 +80,8 @@ private:
     // The count of the line, counting it now when it was not yet.
     int _count_of(int number, const QTextBlock &block);
     void _mark_all_uncounted();
+    // The block number of the line holding the position, brought into the document.
+    int _line_of(int position) const;
     // Walks the lines from `from` in `step` (+1 or -1) over the whole document and back to
     // `from`, giving `pick` the matches of each line with any; the first match it picks wins.
     template<typename Pick> std::optional<Range> _walk(int from, int step, Pick &&pick);

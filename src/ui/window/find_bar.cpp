@@ -3,6 +3,7 @@
 #include "ui/editor/editor.h"
 #include "ui/window/document_matches.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,9 +42,7 @@ const int FIRST_ANSWER_BUDGET_MS = 40;
 // The least marked around the view, in lines and pixels, for an editor not yet shown.
 const int LEAST_MARKED_LINES = 100;
 const int LEAST_MARKED_WIDTH = 800;
-// A character is taken to be at most a tab's width (four spaces) and at least half a space
-// wide, so the columns marked surely cover what is in view without laying the line out.
-const int WIDEST_CHARACTER = 4;
+// No character is taken to be narrower than half a space.
 const int NARROWEST_CHARACTER_DIVISOR = 2;
 
 struct Toggle
@@ -341,21 +341,35 @@ void FindBar::_show_matches()
     _marked_first = std::max(0, top - page);
     _marked_last = std::min(document->blockCount() - 1, top + 2 * page);
 
-    const int advance = std::max(1, _editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     const int left = _editor->horizontalScrollBar()->value();
     const int width = std::max(_editor->viewport()->width(), LEAST_MARKED_WIDTH);
-    _marked_from = std::max(0, left - width) / (advance * WIDEST_CHARACTER);
-    _marked_to = qsizetype(left + 2 * width) * NARROWEST_CHARACTER_DIVISOR / advance;
+    _marked_left = left - width;
+    _marked_right = left + 2 * width;
     _marked_clipped = false;
+    // A line with fewer characters than would fill the marked width is marked whole: its
+    // matches are few whatever part of it is in view.
+    const int advance = std::max(1, _editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    const qsizetype short_line
+        = qsizetype(_marked_right - _marked_left) * NARROWEST_CHARACTER_DIVISOR / advance;
 
     QList<QTextEdit::ExtraSelection> highlights;
     QTextBlock block = document->findBlockByNumber(_marked_first);
     for (int line = _marked_first; line <= _marked_last && block.isValid();
          ++line, block = block.next()) {
-        if (block.length() - 1 > _marked_to)
+        qsizetype from = 0;
+        qsizetype to = std::numeric_limits<qsizetype>::max();
+        if (block.length() - 1 > short_line) {
             _marked_clipped = true;
-        for (const DocumentMatches::Range &match :
-             _matches->in_block(block, _marked_from, _marked_to)) {
+            // The columns under the marked pixels; the layout knows tabs and wide characters.
+            // The editor lays out every line it shows, so this costs nothing extra there.
+            document->documentLayout()->blockBoundingRect(block);
+            if (block.layout()->lineCount() > 0) {
+                const QTextLine text_line = block.layout()->lineAt(0);
+                from = text_line.xToCursor(std::max(0, _marked_left));
+                to = text_line.xToCursor(_marked_right);
+            }
+        }
+        for (const DocumentMatches::Range &match : _matches->in_block(block, from, to)) {
             QTextEdit::ExtraSelection highlight;
             highlight.cursor = QTextCursor(document);
             highlight.cursor.setPosition(match.start);
@@ -376,11 +390,8 @@ void FindBar::_follow_view()
     const int bottom = std::min(top + vertical->pageStep(), _editor->document()->blockCount() - 1);
     bool inside = top >= _marked_first && bottom <= _marked_last;
     if (inside && _marked_clipped) {
-        const int advance = std::max(1, _editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
         const int left = _editor->horizontalScrollBar()->value();
-        const int right = left + _editor->viewport()->width();
-        inside = left / (advance * WIDEST_CHARACTER) >= _marked_from
-            && qsizetype(right) * NARROWEST_CHARACTER_DIVISOR / advance <= _marked_to;
+        inside = left >= _marked_left && left + _editor->viewport()->width() <= _marked_right;
     }
     if (!inside)
         _show_matches();

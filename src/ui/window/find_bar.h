@@ -123,12 +123,12 @@ private:
     QTextCursor _current;
     // Set by a search that selects its first match, until the counting from the top finds it.
     bool _first_pending = false;
-    // The lines (block numbers) and columns marked last, and whether any line in them was
-    // longer than the columns.
+    // The lines (block numbers) and the pixels across marked last, and whether any line in them
+    // reached beyond those pixels.
     int _marked_first = -1;
     int _marked_last = -1;
-    qsizetype _marked_from = 0;
-    qsizetype _marked_to = 0;
+    int _marked_left = 0;
+    int _marked_right = 0;
     bool _marked_clipped = false;
     // Marks the matches again once an edit is over (no cursor is made in the middle of one).
     QTimer *_remark = nullptr;

@@ -156,6 +156,30 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    // The other modes, each toggled on its own and typed afresh.
+    struct Mode
+    {
+        const char *name;
+        QPushButton *toggle;
+        const char *pattern;
+    };
+    const Mode modes[] = {
+        {"match case", big.bar()->case_button(), "Self"},
+        {"whole words", big.bar()->word_button(), "self"},
+        {"regular expression", big.bar()->regex_button(), "self\\.\\w+\\("},
+    };
+    std::printf("\n  %-20s %-14s %8s %8s %12s\n", "mode", "field", "first ms", "exact ms",
+                "matches");
+    for (const Mode &mode : modes) {
+        mode.toggle->setChecked(true);
+        big.bar()->input()->clear();
+        const Answer answer = type(big, mode.pattern);
+        mode.toggle->setChecked(false);
+        std::printf("  %-20s %-14s %8.1f %8.1f %12lld\n", mode.name, mode.pattern, answer.first_ms,
+                    answer.exact_ms, (long long)answer.count);
+    }
+    big.bar()->input()->clear();
+
     // Stepping past both ends goes round the whole text.
     type(big, TYPED.at(1));
     std::printf("\nwith \"%s\" live (%lld matches):\n", qPrintable(TYPED.at(1)),

@@ -13,7 +13,7 @@ const int UNCOUNTED = -1;
 // One slice of counting; the event loop handles typing and painting between slices.
 const qint64 SLICE_NS = 12'000'000;
 // How many lines are counted between two looks at the clock.
-const int LINES_PER_RUN = 2048;
+const int LINES_PER_RUN = 512;
 // An edit over at most this many lines is counted at once, a larger one (a paste, Replace All,
 // its undo) in slices.
 const int LINES_COUNTED_AT_ONCE = 2000;

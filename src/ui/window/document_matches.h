@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <compare>
+#include <limits>
 #include <optional>
 #include <vector>
 

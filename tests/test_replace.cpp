@@ -282,9 +282,10 @@ private slots:
                      : count == 1 ? QString("Replaced 1 occurrence")
                                   : QString("Replaced %1 occurrences").arg(count));
         QVERIFY(f.bar()->replace_error_label()->isHidden());
-        // The matches are found again in the new text, none selected.
-        QCOMPARE(f.bar()->matches().size(),
+        // The count follows the new text, no match selected.
+        QCOMPARE(f.bar()->match_count(),
                  find_matches(f.editor()->document(), pattern, options).size());
+        QCOMPARE(f.bar()->current_index(), -1);
         f.editor()->undo();
         QCOMPARE(f.editor()->toPlainText(), text);
     }

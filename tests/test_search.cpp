@@ -1,6 +1,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "ui/editor/editor.h"
+#include "ui/window/document_matches.h"
 #include "ui/window/find_bar.h"
 #include "ui/window/main_window.h"
 
@@ -10,11 +11,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(FindOptions)
 
 namespace {
 
@@ -104,6 +111,119 @@ void place_cursor(CodeEditor *editor, int position)
     cursor.setPosition(position);
     editor->setTextCursor(cursor);
 }
+
+// A long Python text whose lines differ: numbers, words that stand alone and inside others,
+// indentation, capitals. It has no undefined name: every underline of the check is a cursor
+// that each edit of a Replace All moves, and thousands of them make it slow.
+QString long_text(int lines)
+{
+    const QStringList shapes = {
+        "class Shape%1:",
+        "    def area_%1(self, x):",
+        "        return self.x * %1 + x",
+        "",
+        "    # Self-test %1: x, xx, max(x)",
+        "print(f'{Shape0!r}', %1)",
+    };
+    QStringList text;
+    text.reserve(lines);
+    for (int i = 0; i < lines; ++i) {
+        const QString &shape = shapes.at(i % shapes.size());
+        text.append(shape.isEmpty() ? shape : shape.arg(i));
+    }
+    return text.join('\n');
+}
+
+// Python's re counting line by line, the reference for every mode: plain text is escaped and
+// whole words are bounded by \b (the same as the bar's word characters in ASCII text).
+std::optional<qsizetype> python_count(const QString &text, const QString &pattern,
+                                      FindOptions options)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        return std::nullopt;
+    const char *script = R"(
+import re, sys
+text, pattern, case, words, regex = sys.stdin.read().split("\0")
+if regex != "1":
+    pattern = re.escape(pattern)
+if words == "1":
+    pattern = r"\b(?:" + pattern + r")\b"
+flags = 0 if case == "1" else re.IGNORECASE
+expression = re.compile(pattern, flags)
+print(sum(len(expression.findall(line)) for line in text.split("\n")))
+)";
+    QProcess process;
+    process.start(python, {"-c", script});
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    process.write(QStringList {text, pattern, flag(options.match_case), flag(options.whole_words),
+                               flag(options.regular_expression)}
+                      .join(QChar(0))
+                      .toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// The editor's highlights of matches, as ranges in document order.
+Ranges match_highlights(const CodeEditor *editor)
+{
+    Ranges ranges;
+    for (const QTextEdit::ExtraSelection &selection :
+         editor->selections(CodeEditor::SelectionKind::SearchMatches))
+        ranges.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd()});
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+// The matches in the lines shown, by the toolkit's own find (plain text).
+Ranges matches_in_view(CodeEditor *editor, const QString &pattern)
+{
+    const QScrollBar *vertical = editor->verticalScrollBar();
+    QTextDocument *document = editor->document();
+    const QTextBlock first = document->findBlockByNumber(vertical->value());
+    const QTextBlock last = document->findBlockByNumber(
+        std::min(vertical->value() + vertical->pageStep(), document->blockCount() - 1));
+    Ranges ranges;
+    for (QTextCursor at = document->find(pattern, first.position());
+         !at.isNull() && at.selectionStart() < last.position() + last.length();
+         at = document->find(pattern, at))
+        ranges.append({at.selectionStart(), at.selectionEnd()});
+    return ranges;
+}
+
+bool contains_all(const Ranges &all, const Ranges &part)
+{
+    for (const auto &range : part) {
+        if (!std::binary_search(all.begin(), all.end(), range))
+            return false;
+    }
+    return true;
+}
+
+// A shown editor with its own bar, as the window has them, without the rest of the window.
+struct Page
+{
+    explicit Page(const QString &text)
+    {
+        editor.setPlainText(text);
+        bar.set_editor(&editor);
+        editor.resize(800, 600);
+        editor.show();
+        bar.show();
+    }
+    void search(const QString &pattern, FindOptions options = {})
+    {
+        bar.case_button()->setChecked(options.match_case);
+        bar.word_button()->setChecked(options.whole_words);
+        bar.regex_button()->setChecked(options.regular_expression);
+        bar.input()->setText(pattern);
+    }
+    TempHome home;
+    CodeEditor editor;
+    FindBar bar;
+};
 
 } // namespace
 
@@ -687,6 +807,289 @@ private slots:
         QCOMPARE(f.window.focusWidget(), f.window.find_bar()->input());
         f.show_active();
         QVERIFY(f.window.find_bar()->input()->hasFocus());
+    }
+
+    // On a long text the bar answers before every line is counted, says so with a "+", and its
+    // count ends exact in every mode.
+    void count_on_a_long_text_is_exact_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<FindOptions>("options");
+        QTest::newRow("a common letter") << "e" << FindOptions {};
+        QTest::newRow("a word, case ignored") << "self" << FindOptions {};
+        QTest::newRow("match case") << "Self" << FindOptions {true, false, false};
+        QTest::newRow("whole words") << "x" << FindOptions {false, true, false};
+        QTest::newRow("regular expression") << "_\\d+\\(self" << FindOptions {false, false, true};
+        QTest::newRow("every line start") << "^" << FindOptions {false, false, true};
+        QTest::newRow("no match") << "zebra" << FindOptions {};
+    }
+    void count_on_a_long_text_is_exact()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(FindOptions, options);
+        const QString text = long_text(30'000);
+        const std::optional<qsizetype> expected = python_count(text, pattern, options);
+        if (!expected)
+            QSKIP("python3 is needed for the reference");
+        Page page(text);
+        page.search(pattern, options);
+        const QString first_answer = page.bar.count_label()->text();
+        if (page.bar.is_counting())
+            QVERIFY2(first_answer.endsWith('+'), qPrintable(first_answer));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.bar.is_counting(), 30'000);
+        QCOMPARE(page.bar.match_count(), *expected);
+        QCOMPARE(page.bar.count_label()->text(),
+                 *expected ? QString("1 of %1").arg(*expected) : QString("0"));
+        QCOMPARE(page.bar.current_index(), *expected ? 0 : -1);
+    }
+
+    // Only the matches around the view are marked, and marked again as it scrolls and grows.
+    void highlights_follow_the_view_on_a_long_text()
+    {
+        const QString pattern = "self";
+        Page page(long_text(120'000));
+        QVERIFY(QTest::qWaitForWindowExposed(&page.editor));
+        page.search(pattern);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.bar.is_counting(), 30'000);
+        const Ranges all = ranges_of(find_matches(page.editor.document(), pattern));
+        const auto check_view = [&](const char *where) {
+            const Ranges shown = match_highlights(&page.editor);
+            const Ranges in_view = matches_in_view(&page.editor, pattern);
+            QVERIFY2(!in_view.isEmpty(), where);
+            QVERIFY2(contains_all(shown, in_view), where);
+            QVERIFY2(contains_all(all, shown), where);
+            QVERIFY2(shown.size() * 50 < all.size(), where);
+        };
+        check_view("at the top");
+
+        QScrollBar *vertical = page.editor.verticalScrollBar();
+        vertical->setValue(vertical->maximum() / 2);
+        check_view("in the middle");
+        QVERIFY(match_highlights(&page.editor).first().first
+                > page.editor.document()->characterCount() / 3);
+        for (int step = 0; step < 40; ++step)
+            vertical->setValue(vertical->value() + vertical->pageStep() / 3);
+        check_view("after paging down");
+        vertical->setValue(vertical->maximum());
+        check_view("at the end");
+
+        page.editor.resize(800, 1800);
+        QTRY_VERIFY(page.editor.viewport()->height() > 1200);
+        vertical->setValue(vertical->maximum() / 3);
+        page.editor.resize(800, 2400);
+        QTRY_VERIFY(page.editor.viewport()->height() > 1800);
+        check_view("after growing");
+    }
+
+    // A line far wider than the view: only the columns around the view are marked.
+    void highlights_follow_a_long_line_sideways()
+    {
+        const QString pattern = "ab";
+        Page page(QString("ab ").repeated(60'000) + "\nab");
+        QVERIFY(QTest::qWaitForWindowExposed(&page.editor));
+        page.search(pattern);
+        QCOMPARE(page.bar.match_count(), 60'001);
+        const auto visible_columns = [&] {
+            const int y = page.editor.cursorRect(QTextCursor(page.editor.document())).center().y();
+            const int from = page.editor.cursorForPosition(QPoint(0, y)).position();
+            const int to
+                = page.editor.cursorForPosition(QPoint(page.editor.viewport()->width() - 1, y))
+                      .position();
+            return qMakePair(from, to);
+        };
+        const auto check_view = [&](const char *where) {
+            const auto [from, to] = visible_columns();
+            const Ranges shown = match_highlights(&page.editor);
+            QVERIFY2(shown.size() < 6000, where);
+            for (int column = from - from % 3; column + 2 <= to; column += 3)
+                QVERIFY2(
+                    std::binary_search(shown.begin(), shown.end(), qMakePair(column, column + 2)),
+                    qPrintable(QString("%1: column %2").arg(where).arg(column)));
+        };
+        check_view("at the start");
+        QScrollBar *horizontal = page.editor.horizontalScrollBar();
+        horizontal->setValue(horizontal->maximum() / 2);
+        check_view("in the middle");
+        horizontal->setValue(horizontal->maximum());
+        check_view("at the end");
+    }
+
+    // ▲ and ▼ go round the whole text, far beyond what is marked.
+    void stepping_wraps_beyond_the_view()
+    {
+        QStringList lines(100'000, "pass");
+        for (int line : {10, 50'000, 99'990})
+            lines[line] = "needle = 1";
+        Page page(lines.join('\n'));
+        page.search("needle");
+        QCOMPARE(page.editor.textCursor().blockNumber(), 10);
+        // Stepping works while the lines are being counted; the index is named once they are.
+        page.bar.previous_button()->click();
+        QCOMPARE(page.editor.textCursor().blockNumber(), 99'990);
+        page.bar.next_button()->click();
+        QCOMPARE(page.editor.textCursor().blockNumber(), 10);
+        QTRY_VERIFY(!page.bar.is_counting());
+        const QList<QPair<QPushButton *, int>> steps = {
+            {page.bar.previous_button(), 99'990}, {page.bar.next_button(), 10},
+            {page.bar.next_button(), 50'000},     {page.bar.next_button(), 99'990},
+            {page.bar.next_button(), 10},
+        };
+        for (const auto &[button, line] : steps) {
+            button->click();
+            QCOMPARE(page.editor.textCursor().blockNumber(), line);
+            QCOMPARE(page.editor.textCursor().selectedText(), QString("needle"));
+            const int index = line == 10 ? 1 : line == 50'000 ? 2 : 3;
+            QCOMPARE(page.bar.count_label()->text(), QString("%1 of 3").arg(index));
+            // The selected match is marked where the view went.
+            QVERIFY(match_highlights(&page.editor)
+                        .contains(qMakePair(page.editor.textCursor().selectionStart(),
+                                            page.editor.textCursor().selectionEnd())));
+        }
+    }
+
+    // The count follows every kind of edit, whether the lines were counted yet or not; it always
+    // equals a fresh search of the new text, and so does it after the edit is undone.
+    void count_follows_edits_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char *edit :
+             {"type a letter", "break a line inside a match", "join two lines", "delete 300 lines",
+              "paste 3000 lines", "replace the whole text", "type at the end"})
+            QTest::newRow(edit) << QString(edit);
+    }
+    void count_follows_edits()
+    {
+        QFETCH(QString, edit);
+        const QString text = long_text(6000);
+        const QList<QPair<QString, FindOptions>> searches = {
+            {"self", {}},
+            {"x", {false, true, false}},
+            {"\\d+\\)$", {false, false, true}},
+        };
+        enum class Counted { All, None, Half };
+        for (const auto &[pattern, options] : searches) {
+            for (Counted counted : {Counted::All, Counted::None, Counted::Half}) {
+                QTextDocument document;
+                document.setPlainText(text);
+                const TextSearch search(pattern, options);
+                DocumentMatches matches;
+                matches.start(&document, search, counted == Counted::All ? 1'000'000 : 0);
+                if (counted == Counted::Half)
+                    QVERIFY(matches.at(find_matches(&document, search).size() / 2));
+                QCOMPARE(matches.is_counting(), counted != Counted::All);
+
+                QTextCursor cursor(&document);
+                const QTextBlock line = document.findBlockByNumber(1);
+                if (edit == "type a letter") {
+                    cursor.setPosition(line.position() + 12);
+                    cursor.insertText("x");
+                } else if (edit == "break a line inside a match") {
+                    cursor.setPosition(line.position() + 16);
+                    cursor.insertText("\n");
+                } else if (edit == "join two lines") {
+                    cursor.setPosition(line.position() + line.length() - 1);
+                    cursor.deleteChar();
+                } else if (edit == "delete 300 lines") {
+                    cursor.setPosition(document.findBlockByNumber(2000).position());
+                    cursor.setPosition(document.findBlockByNumber(2300).position(),
+                                       QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                } else if (edit == "paste 3000 lines") {
+                    cursor.setPosition(document.findBlockByNumber(100).position() + 5);
+                    cursor.insertText(long_text(3000));
+                } else if (edit == "replace the whole text") {
+                    cursor.select(QTextCursor::Document);
+                    cursor.insertText(long_text(4000).toUpper());
+                } else {
+                    cursor.movePosition(QTextCursor::End);
+                    cursor.insertText(" x 12\nself x");
+                }
+                const QString where = QString("%1, counted %2").arg(pattern).arg(int(counted));
+                const qsizetype fresh = find_matches(&document, search).size();
+                if (!matches.is_counting())
+                    QVERIFY2(matches.total() == fresh, qPrintable(where));
+                matches.finish();
+                QVERIFY2(matches.total() == fresh, qPrintable(where));
+
+                document.undo();
+                QCOMPARE(document.toPlainText(), text);
+                matches.finish();
+                QVERIFY2(matches.total() == find_matches(&document, search).size(),
+                         qPrintable(where + " after the undo"));
+            }
+        }
+    }
+
+    // In the window the count follows typing in the editor and its undo at once.
+    void count_follows_typing()
+    {
+        Fixture f("x = 1\ny = 2\n");
+        f.window.find_bar()->find_all("x");
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("1 of 1"));
+        CodeEditor *editor = f.window.current_editor();
+        place_cursor(editor, 11);
+        editor->textCursor().insertText(" + x");
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("2"));
+        editor->undo();
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("1"));
+        f.window.find_bar()->move(+1);
+        QCOMPARE(f.window.find_bar()->count_label()->text(), QString("1 of 1"));
+    }
+
+    // The matches of one line in order, and stepping from a match that an edit took away.
+    void matches_step_in_document_order()
+    {
+        QTextDocument document;
+        document.setPlainText("x|x\nab\nx");
+        DocumentMatches matches;
+        // Empty matches beside longer ones at the same place keep their order.
+        matches.start(&document, TextSearch("|x", {false, false, true}), 100);
+        using Range = DocumentMatches::Range;
+        // As Python's re.finditer finds them, line by line.
+        const QList<Range> all = {{0, 0}, {0, 1}, {1, 1}, {2, 2}, {2, 3}, {3, 3},
+                                  {4, 4}, {5, 5}, {6, 6}, {7, 7}, {7, 8}, {8, 8}};
+        QCOMPARE(matches.total(), all.size());
+        std::optional<Range> at = matches.at(0);
+        for (qsizetype i = 0; i < all.size(); ++i, at = matches.next(*at)) {
+            QCOMPARE(at, std::optional<Range>(all.at(i)));
+            QCOMPARE(matches.at(i), at);
+            QCOMPARE(matches.index_of(all.at(i), true), std::optional<qsizetype>(i));
+            QCOMPARE(matches.previous(all.at((i + 1) % all.size())), at);
+        }
+        // Past the last match it goes round to the first.
+        QCOMPARE(at, std::optional<Range>(all.first()));
+        // A place that is no match: the next match after it, or the last before.
+        QCOMPARE(matches.index_of({5, 6}, true), std::optional<qsizetype>());
+        QCOMPARE(matches.next({5, 6}), std::optional<Range>({6, 6}));
+        QCOMPARE(matches.previous({5, 6}), std::optional<Range>({5, 5}));
+        QCOMPARE(matches.first_from(6), std::optional<Range>({6, 6}));
+        QCOMPARE(matches.last_before(0), std::optional<Range>(all.last()));
+        QCOMPARE(matches.first_from(9), std::optional<Range>(all.first()));
+    }
+
+    // Replace All over a long text and its undo: the count follows both, and the view is marked
+    // again afterwards.
+    void replace_all_and_undo_on_a_long_text()
+    {
+        const QString text = long_text(60'000);
+        Page page(text);
+        page.search("self");
+        page.bar.finish_counting();
+        const qsizetype before = page.bar.match_count();
+        QVERIFY(before > 20'000);
+        page.bar.replace_input()->setText("this");
+        page.bar.replace_all_button()->click();
+        QTRY_VERIFY(!page.bar.is_counting());
+
+        QCOMPARE(page.bar.match_count(), 0);
+        QVERIFY(match_highlights(&page.editor).isEmpty());
+        page.editor.undo();
+        QCOMPARE(page.editor.toPlainText(), text);
+        QTRY_VERIFY(!page.bar.is_counting());
+        QCOMPARE(page.bar.match_count(), before);
+        QTRY_VERIFY(
+            contains_all(match_highlights(&page.editor), matches_in_view(&page.editor, "self")));
+        QVERIFY(match_highlights(&page.editor).size() * 50 < before);
     }
 };
 

@@ -1,15 +1,20 @@
 #include "ui/window/find_bar.h"
 
 #include "ui/editor/editor.h"
+#include "ui/window/document_matches.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,7 +34,16 @@ const QString COUNT_OF = QStringLiteral("%1 of %2");
 const QString REPLACED_ONE = QStringLiteral("Replaced 1 occurrence");
 const QString REPLACED_MANY = QStringLiteral("Replaced %1 occurrences");
 const QString NOTHING_REPLACED = QStringLiteral("No match to replace");
-const QString NO_SUCH_GROUP = QStringLiteral("There is no group %1 in the expression");
+// While lines are still being counted the total is what was found so far.
+const QString COUNTING = QStringLiteral("%1+");
+// A keystroke in the field counts for this long before the bar answers; the rest of a long
+// text is counted in slices afterwards.
+const int FIRST_ANSWER_BUDGET_MS = 40;
+// The least marked around the view, in lines and pixels, for an editor not yet shown.
+const int LEAST_MARKED_LINES = 100;
+const int LEAST_MARKED_WIDTH = 800;
+// No character is taken to be narrower than half a space.
+const int NARROWEST_CHARACTER_DIVISOR = 2;
 
 struct Toggle
 {
@@ -78,183 +92,7 @@ void show_error(QLabel *label, const QString &error)
     label->setVisible(!error.isEmpty());
 }
 
-bool is_word_character(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark();
-}
-
-bool stands_alone(const QString &line, qsizetype start, qsizetype end)
-{
-    return (start == 0 || !is_word_character(line.at(start - 1)))
-        && (end >= line.size() || !is_word_character(line.at(end)));
-}
-
-QString searched_text(const QString &line)
-{
-    QString text = line;
-    text.replace(QChar::Nbsp, QLatin1Char(' '));
-    return text;
-}
-
 } // namespace
-
-TextSearch::TextSearch(const QString &pattern, FindOptions options)
-    : _pattern(pattern), _options(options)
-{
-    if (!options.regular_expression || pattern.isEmpty())
-        return;
-    QRegularExpression::PatternOptions flags = QRegularExpression::UseUnicodePropertiesOption;
-    if (!options.match_case)
-        flags |= QRegularExpression::CaseInsensitiveOption;
-    _expression = QRegularExpression(pattern, flags);
-    if (!_expression.isValid())
-        _error = _expression.errorString();
-}
-
-std::vector<TextSearch::Match> TextSearch::find_in_line(const QString &line) const
-{
-    std::vector<Match> found;
-    if (_pattern.isEmpty() || !_error.isEmpty())
-        return found;
-    if (_options.regular_expression) {
-        const QString text = searched_text(line);
-        for (auto it = _expression.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            const qsizetype start = match.capturedStart(0);
-            const qsizetype end = match.capturedEnd(0);
-            if (!_options.whole_words || stands_alone(text, start, end))
-                found.push_back({start, end, match.capturedTexts()});
-        }
-        return found;
-    }
-    const qsizetype length = _pattern.size();
-    if (line.size() < length)
-        return found;
-    const QString text = searched_text(line);
-    const Qt::CaseSensitivity sensitivity
-        = _options.match_case ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    qsizetype at = text.indexOf(_pattern, 0, sensitivity);
-    while (at >= 0) {
-        // A match inside a longer word is passed over one character at a time: "aa" may still
-        // stand alone one place further on.
-        if (_options.whole_words && !stands_alone(text, at, at + length)) {
-            at = text.indexOf(_pattern, at + 1, sensitivity);
-            continue;
-        }
-        found.push_back({at, at + length, {}});
-        at = text.indexOf(_pattern, at + length, sensitivity);
-    }
-    return found;
-}
-
-std::optional<QString> TextSearch::replacement(const QString &replacement, const Match &match,
-                                               QString *error) const
-{
-    if (!_options.regular_expression)
-        return replacement;
-    const QStringList names = _expression.namedCaptureGroups();
-    const auto group = [&](const QString &reference) -> std::optional<QString> {
-        bool number = false;
-        const int index = reference.toInt(&number);
-        const qsizetype at = number ? index : names.indexOf(reference);
-        if (at < 0 || at > _expression.captureCount() || (at == 0 && !number)) {
-            if (error)
-                *error = NO_SUCH_GROUP.arg(reference);
-            return std::nullopt;
-        }
-        return match.groups.value(at);
-    };
-
-    QString result;
-    const qsizetype n = replacement.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = replacement.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == n) {
-            result += c;
-            continue;
-        }
-        const QChar next = replacement.at(++i);
-        if (next.isDigit()) {
-            // One or two digits, as Python reads them.
-            qsizetype digits = 1;
-            if (i + 1 < n && replacement.at(i + 1).isDigit())
-                digits = 2;
-            const std::optional<QString> text = group(replacement.mid(i, digits));
-            if (!text)
-                return std::nullopt;
-            result += *text;
-            i += digits - 1;
-        } else if (next == QLatin1Char('g') && i + 1 < n
-                   && replacement.at(i + 1) == QLatin1Char('<')
-                   && replacement.indexOf(QLatin1Char('>'), i + 2) > 0) {
-            const qsizetype close = replacement.indexOf(QLatin1Char('>'), i + 2);
-            const std::optional<QString> text = group(replacement.mid(i + 2, close - i - 2));
-            if (!text)
-                return std::nullopt;
-            result += *text;
-            i = close;
-        } else if (next == QLatin1Char('n')) {
-            result += QLatin1Char('\n');
-        } else if (next == QLatin1Char('t')) {
-            result += QLatin1Char('\t');
-        } else if (next == QLatin1Char('\\')) {
-            result += QLatin1Char('\\');
-        } else {
-            result += c;
-            result += next;
-        }
-    }
-    return result;
-}
-
-QList<QTextCursor> find_matches(QTextDocument *document, const QString &pattern,
-                                FindOptions options)
-{
-    QList<QTextCursor> matches;
-    const TextSearch search(pattern, options);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const int block_start = block.position();
-        for (const TextSearch::Match &found : search.find_in_line(block.text())) {
-            QTextCursor match(document);
-            match.setPosition(block_start + int(found.start));
-            match.setPosition(block_start + int(found.end), QTextCursor::KeepAnchor);
-            matches.append(match);
-        }
-    }
-    return matches;
-}
-
-std::optional<int> replace_all(QTextDocument *document, const TextSearch &search,
-                               const QString &replacement, QString *error)
-{
-    struct Edit
-    {
-        int start;
-        int end;
-        QString text;
-    };
-    std::vector<Edit> edits;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const int block_start = block.position();
-        for (const TextSearch::Match &found : search.find_in_line(block.text())) {
-            const std::optional<QString> text = search.replacement(replacement, found, error);
-            if (!text)
-                return std::nullopt;
-            edits.push_back({block_start + int(found.start), block_start + int(found.end), *text});
-        }
-    }
-    if (edits.empty())
-        return 0;
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-        cursor.setPosition(edit->start);
-        cursor.setPosition(edit->end, QTextCursor::KeepAnchor);
-        cursor.insertText(edit->text);
-    }
-    cursor.endEditBlock();
-    return int(edits.size());
-}
 
 FindBar::FindBar(QWidget *parent) : QWidget(parent)
 {
@@ -297,6 +135,21 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     layout->addWidget(_replace_row);
     hide();
 
+    _matches = new DocumentMatches(this);
+    _remark = new QTimer(this);
+    _remark->setSingleShot(true);
+    _remark->setInterval(0);
+    connect(_matches, &DocumentMatches::counts_changed, this, &FindBar::_on_counts_changed);
+    connect(_matches, &DocumentMatches::lines_changed, this, [this] {
+        if (_marked_first >= 0 || _first_pending)
+            _remark->start();
+    });
+    connect(_remark, &QTimer::timeout, this, [this] {
+        _on_counts_changed();
+        if (_marked_first >= 0)
+            _show_matches();
+    });
+
     _input->installEventFilter(this);
     _replace_input->installEventFilter(this);
     connect(_input, &QLineEdit::textChanged, this, &FindBar::find_all);
@@ -321,18 +174,61 @@ bool FindBar::replace_shown() const
     return !_replace_row->isHidden();
 }
 
+QList<QTextCursor> FindBar::matches() const
+{
+    if (!_matches->is_active())
+        return {};
+    return find_matches(_matches->document(), _matches->search());
+}
+
+qsizetype FindBar::match_count() const
+{
+    return _matches->total();
+}
+
+bool FindBar::is_counting() const
+{
+    return _matches->is_active() && _matches->is_counting();
+}
+
+void FindBar::finish_counting()
+{
+    _matches->finish();
+}
+
+int FindBar::current_index() const
+{
+    if (_current.isNull())
+        return -1;
+    const std::optional<qsizetype> index
+        = _matches->index_of({_current.selectionStart(), _current.selectionEnd()}, true);
+    return index ? int(*index) : -1;
+}
+
 void FindBar::set_editor(CodeEditor *editor)
 {
     if (_editor == editor)
         return;
     _clear_highlights();
-    disconnect(_cursor_watch);
-    _editor = editor;
-    _matches.clear();
-    _index = -1;
+    for (const QMetaObject::Connection &connection : std::as_const(_editor_watch))
+        disconnect(connection);
+    _editor_watch.clear();
     if (_editor)
-        _cursor_watch = connect(_editor, &QPlainTextEdit::cursorPositionChanged, this,
-                                &FindBar::_update_count);
+        _editor->viewport()->removeEventFilter(this);
+    _editor = editor;
+    _matches->clear();
+    _current = QTextCursor();
+    _first_pending = false;
+    if (_editor) {
+        _editor_watch = {
+            connect(_editor, &QPlainTextEdit::cursorPositionChanged, this, &FindBar::_update_count),
+            connect(_editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    &FindBar::_follow_view),
+            connect(_editor->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                    &FindBar::_follow_view),
+        };
+        _editor->viewport()->installEventFilter(this);
+    }
     if (isVisible() && !_input->text().isEmpty())
         find_all(_input->text());
     else
@@ -367,8 +263,8 @@ void FindBar::_take_selection_as_pattern()
     if (!selection.hasSelection())
         return;
     const QTextDocument *document = _editor->document();
-    if (document->findBlock(selection.selectionStart())
-        != document->findBlock(selection.selectionEnd()))
+    const QTextBlock block = document->findBlock(selection.selectionStart());
+    if (block != document->findBlock(selection.selectionEnd()))
         return;
     const QString text = selection.selectedText();
     if (text == _input->text())
@@ -377,9 +273,10 @@ void FindBar::_take_selection_as_pattern()
     const QSignalBlocker quiet(_input);
     _input->setText(text);
     _search(text, false);
-    for (int i = 0; i < _matches.size(); ++i) {
-        if (_selection_is_match(i))
-            _index = i;
+    const DocumentMatches::Range selected {selection.selectionStart(), selection.selectionEnd()};
+    for (const DocumentMatches::Range &match : _matches->in_block(block)) {
+        if (match == selected)
+            _current = selection;
     }
     _update_count();
 }
@@ -409,127 +306,231 @@ void FindBar::_search(const QString &pattern, bool select_first)
         _count->setText(QString());
         return;
     }
-    _matches = _editor && search.error().isEmpty()
-        ? find_matches(_editor->document(), pattern, options())
-        : QList<QTextCursor>();
-    _index = _matches.isEmpty() ? -1 : 0;
+    _current = QTextCursor();
+    _first_pending = select_first;
+    if (_editor && search.is_usable())
+        _matches->start(_editor->document(), search, FIRST_ANSWER_BUDGET_MS);
+    else
+        _matches->clear();
     _show_matches();
-    if (select_first && !_matches.isEmpty())
-        select_index(0);
+    _update_count();
+}
+
+void FindBar::_on_counts_changed()
+{
+    // In the middle of an edit no cursor is made; the remark after it comes back here.
+    if (_first_pending && !_remark->isActive()) {
+        if (_matches->total() > 0)
+            select_index(0);
+        else if (!is_counting())
+            _first_pending = false;
+    }
     _update_count();
 }
 
 void FindBar::_show_matches()
 {
-    if (!_editor || _matches.isEmpty())
+    _clear_highlights();
+    if (!_editor || _pattern.isEmpty() || !_matches->is_active())
         return;
+    QTextDocument *document = _editor->document();
+    const QScrollBar *vertical = _editor->verticalScrollBar();
+    // Without wrapping every block is one line, so the scroll bar counts blocks.
+    const int page = std::max(vertical->pageStep(), LEAST_MARKED_LINES);
+    const int top = vertical->value();
+    _marked_first = std::max(0, top - page);
+    _marked_last = std::min(document->blockCount() - 1, top + 2 * page);
+
+    const int left = _editor->horizontalScrollBar()->value();
+    const int width = std::max(_editor->viewport()->width(), LEAST_MARKED_WIDTH);
+    _marked_left = left - width;
+    _marked_right = left + 2 * width;
+    _marked_clipped = false;
+    // A line with fewer characters than would fill the marked width is marked whole: its
+    // matches are few whatever part of it is in view.
+    const int advance = std::max(1, _editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    const qsizetype short_line
+        = qsizetype(_marked_right - _marked_left) * NARROWEST_CHARACTER_DIVISOR / advance;
+
     QList<QTextEdit::ExtraSelection> highlights;
-    highlights.reserve(_matches.size());
-    for (const QTextCursor &match : std::as_const(_matches)) {
-        QTextEdit::ExtraSelection highlight;
-        highlight.cursor = match;
-        highlight.format.setBackground(SEARCH_HIGHLIGHT_BACKGROUND);
-        highlights.append(highlight);
+    QTextBlock block = document->findBlockByNumber(_marked_first);
+    for (int line = _marked_first; line <= _marked_last && block.isValid();
+         ++line, block = block.next()) {
+        qsizetype from = 0;
+        qsizetype to = std::numeric_limits<qsizetype>::max();
+        if (block.length() - 1 > short_line) {
+            _marked_clipped = true;
+            // The columns under the marked pixels; the layout knows tabs and wide characters.
+            // The editor lays out every line it shows, so this costs nothing extra there.
+            document->documentLayout()->blockBoundingRect(block);
+            if (block.layout()->lineCount() > 0) {
+                const QTextLine text_line = block.layout()->lineAt(0);
+                from = text_line.xToCursor(std::max(0, _marked_left));
+                to = text_line.xToCursor(_marked_right);
+            }
+        }
+        for (const DocumentMatches::Range &match : _matches->in_block(block, from, to)) {
+            QTextEdit::ExtraSelection highlight;
+            highlight.cursor = QTextCursor(document);
+            highlight.cursor.setPosition(match.start);
+            highlight.cursor.setPosition(match.end, QTextCursor::KeepAnchor);
+            highlight.format.setBackground(SEARCH_HIGHLIGHT_BACKGROUND);
+            highlights.append(highlight);
+        }
     }
     _editor->set_selections(CodeEditor::SelectionKind::SearchMatches, highlights);
 }
 
+void FindBar::_follow_view()
+{
+    if (!_editor || _marked_first < 0 || _remark->isActive())
+        return;
+    const QScrollBar *vertical = _editor->verticalScrollBar();
+    const int top = vertical->value();
+    const int bottom = std::min(top + vertical->pageStep(), _editor->document()->blockCount() - 1);
+    bool inside = top >= _marked_first && bottom <= _marked_last;
+    if (inside && _marked_clipped) {
+        const int left = _editor->horizontalScrollBar()->value();
+        inside = left >= _marked_left && left + _editor->viewport()->width() <= _marked_right;
+    }
+    if (!inside)
+        _show_matches();
+}
+
 void FindBar::_update_count()
 {
-    if (_pattern.isEmpty() || !_error->text().isEmpty()) {
+    if (_pattern.isEmpty() || !_error->text().isEmpty() || !_matches->is_active()) {
         _count->setText(QString());
         return;
     }
-    const QString total = QString::number(_matches.size());
-    _count->setText(_selection_is_match(_index) ? COUNT_OF.arg(_index + 1).arg(total) : total);
+    QString total = QString::number(_matches->total());
+    if (_matches->is_counting())
+        total = COUNTING.arg(total);
+    std::optional<qsizetype> index;
+    if (_selection_is_match())
+        index = _matches->index_of({_current.selectionStart(), _current.selectionEnd()}, false);
+    _count->setText(index ? COUNT_OF.arg(*index + 1).arg(total) : total);
 }
 
-bool FindBar::_selection_is_match(int index) const
+bool FindBar::_selection_is_match() const
 {
-    if (!_editor || index < 0 || index >= _matches.size())
+    if (!_editor || _current.isNull())
         return false;
     const QTextCursor selection = _editor->textCursor();
-    const QTextCursor &match = _matches.at(index);
-    return selection.selectionStart() == match.selectionStart()
-        && selection.selectionEnd() == match.selectionEnd();
+    return selection.selectionStart() == _current.selectionStart()
+        && selection.selectionEnd() == _current.selectionEnd();
+}
+
+void FindBar::_select(int start, int end)
+{
+    _first_pending = false;
+    _current = QTextCursor(_editor->document());
+    _current.setPosition(start);
+    _current.setPosition(end, QTextCursor::KeepAnchor);
+    _editor->setTextCursor(_current);
+    _editor->centerCursor();
+    _follow_view();
+    _update_count();
 }
 
 void FindBar::select_index(int index)
 {
-    if (_matches.isEmpty() || !_editor)
+    if (!_editor || !_matches->is_active())
         return;
-    const int count = int(_matches.size());
-    _index = (index % count + count) % count;
-    _editor->setTextCursor(_matches.at(_index));
-    _editor->centerCursor();
-    _update_count();
+    std::optional<DocumentMatches::Range> match;
+    if (index >= 0)
+        match = _matches->at(index);
+    if (!match) {
+        // Wrapping needs the whole count.
+        _matches->finish();
+        const qsizetype count = _matches->total();
+        if (count == 0)
+            return;
+        match = _matches->at((index % count + count) % count);
+    }
+    if (match)
+        _select(match->start, match->end);
 }
 
 void FindBar::move(int delta)
 {
-    if (_matches.isEmpty())
+    if (!_editor || !_matches->is_active() || delta == 0)
         return;
-    select_index(_index + delta);
+    std::optional<DocumentMatches::Range> match;
+    if (!_current.isNull() && _current.document() == _editor->document()) {
+        match = DocumentMatches::Range {_current.selectionStart(), _current.selectionEnd()};
+    } else {
+        // No match was selected yet: from the text cursor.
+        const QTextCursor cursor = _editor->textCursor();
+        match = delta > 0 ? _matches->first_from(cursor.selectionStart())
+                          : _matches->last_before(cursor.selectionEnd());
+        delta -= delta > 0 ? 1 : -1;
+    }
+    for (; match && delta > 0; --delta)
+        match = _matches->next(*match);
+    for (; match && delta < 0; ++delta)
+        match = _matches->previous(*match);
+    if (match)
+        _select(match->start, match->end);
 }
 
 void FindBar::replace_current()
 {
-    if (!_editor || _pattern.isEmpty())
+    if (!_editor || _pattern.isEmpty() || !_matches->is_active())
         return;
-    const TextSearch search(_pattern, options());
-    if (!search.error().isEmpty())
-        return;
-    if (!_selection_is_match(_index)) {
+    if (!_selection_is_match()) {
         move(+1);
         return;
     }
     // The match read again from its line, for the groups a replacement may name.
-    const QTextCursor match = _matches.at(_index);
-    const QTextBlock block = _editor->document()->findBlock(match.selectionStart());
-    const int column = match.selectionStart() - block.position();
+    const TextSearch &search = _matches->search();
+    const int start = _current.selectionStart();
+    const int end = _current.selectionEnd();
+    const QTextBlock block = _editor->document()->findBlock(start);
     std::optional<TextSearch::Match> found;
     for (const TextSearch::Match &candidate : search.find_in_line(block.text())) {
-        if (candidate.start == column)
+        if (block.position() + candidate.start == start && block.position() + candidate.end == end)
             found = candidate;
     }
-    if (!found)
+    if (!found) {
+        move(+1);
         return;
+    }
     QString error;
     const std::optional<QString> text = search.replacement(_replace_input->text(), *found, &error);
     show_error(_replace_error, error);
     if (!text)
         return;
 
-    QTextCursor edit = match;
+    QTextCursor edit(_editor->document());
+    edit.setPosition(start);
+    edit.setPosition(end, QTextCursor::KeepAnchor);
     edit.beginEditBlock();
     edit.insertText(*text);
     edit.endEditBlock();
-    const int after = edit.position();
-    _search(_pattern, false);
     // The next match after the replaced text, wrapping to the first.
-    int next = 0;
-    while (next < _matches.size() && _matches.at(next).selectionStart() < after)
-        ++next;
-    if (!_matches.isEmpty())
-        select_index(next == _matches.size() ? 0 : next);
+    if (const std::optional<DocumentMatches::Range> next = _matches->first_from(edit.position())) {
+        _select(next->start, next->end);
+    } else {
+        _current = QTextCursor();
+        _update_count();
+    }
 }
 
 void FindBar::replace_all_matches()
 {
-    if (!_editor || _pattern.isEmpty())
+    if (!_editor || _pattern.isEmpty() || !_matches->is_active())
         return;
-    const TextSearch search(_pattern, options());
-    if (!search.error().isEmpty())
-        return;
-    // Thousands of live cursors would each follow every edit; they are found afresh after.
+    // Every highlight is a cursor the document would move at each of the edits.
     _clear_highlights();
-    _matches.clear();
-    _index = -1;
+    _current = QTextCursor();
+    _first_pending = false;
     QString error;
     const std::optional<int> replaced
-        = replace_all(_editor->document(), search, _replace_input->text(), &error);
+        = replace_all(_editor->document(), _matches->search(), _replace_input->text(), &error);
     show_error(_replace_error, error);
-    _search(_pattern, false);
+    _show_matches();
+    _update_count();
     if (!replaced)
         return;
     emit status_message(*replaced == 0       ? NOTHING_REPLACED
@@ -539,6 +540,11 @@ void FindBar::replace_all_matches()
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (_editor && watched == _editor->viewport()) {
+        if (event->type() == QEvent::Resize)
+            _follow_view();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -557,6 +563,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
 
 void FindBar::_clear_highlights()
 {
-    if (_editor)
+    _marked_first = -1;
+    if (_editor && !_editor->selections(CodeEditor::SelectionKind::SearchMatches).isEmpty())
         _editor->set_selections(CodeEditor::SelectionKind::SearchMatches, {});
 }

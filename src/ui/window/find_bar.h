@@ -1,79 +1,31 @@
 #pragma once
 
+#include "ui/window/text_search.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QString>
 #include <QTextCursor>
 #include <QWidget>
 
-#include <optional>
-#include <vector>
-
 class CodeEditor;
+class DocumentMatches;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTextDocument;
-
-struct FindOptions
-{
-    bool match_case = false;
-    bool whole_words = false;
-    bool regular_expression = false;
-};
-
-// One search pattern with its options, read once. Lines are searched one at a time, as the
-// toolkit's find does: a no-break space is read as a space and no match crosses a line break.
-class TextSearch
-{
-public:
-    struct Match
-    {
-        qsizetype start;
-        qsizetype end;
-        // The groups of a regular expression (group 0 the whole match); empty for plain text.
-        QStringList groups;
-    };
-
-    TextSearch(const QString &pattern, FindOptions options);
-
-    bool is_empty() const { return _pattern.isEmpty(); }
-    // The reason an invalid regular expression finds nothing; empty for a valid search.
-    const QString &error() const { return _error; }
-    // Every match in one line, in order and never overlapping. A regular expression may match
-    // nothing at all somewhere (`^`, `x*`); such matches count too.
-    std::vector<Match> find_in_line(const QString &line) const;
-    // The text that replaces a match: plain text as it stands, or for a regular expression the
-    // replacement with \1 (or \g<1>, \g<name>) standing for a group, \\ for a backslash, \n and
-    // \t for a line break and a tab. Nothing, with the reason in *error, for a group the
-    // expression does not have.
-    std::optional<QString> replacement(const QString &replacement, const Match &match,
-                                       QString *error = nullptr) const;
-
-private:
-    QString _pattern;
-    FindOptions _options;
-    QRegularExpression _expression;
-    QString _error;
-};
-
-// Every match in document order, as cursors selecting it.
-QList<QTextCursor> find_matches(QTextDocument *document, const QString &pattern,
-                                FindOptions options = {});
-
-// Replaces every match of the search in one undo step, the last first, so the places found
-// still hold. Returns how many were replaced; nothing, with the reason in *error, when the
-// replacement names a missing group (then the text is left as it was).
-std::optional<int> replace_all(QTextDocument *document, const TextSearch &search,
-                               const QString &replacement, QString *error = nullptr);
+class QTimer;
 
 // The find bar above the editor: the field with its error, the toggles "Aa" (match case), "W"
 // (whole words) and ".*" (regular expression), ▲ ▼, the count and ✕; in replace mode a second
 // row with the replacement, "Replace" and "Replace All". It searches the editor it is given (the
 // current tab's) and marks the matches there as their own kind of selection, so the editor's
 // current line and underlines stay.
+//
+// Only the matches in view and a page around it are marked, and marked again as the view
+// scrolls, resizes or the text changes; the count covers the whole text (DocumentMatches). So a
+// search over a million lines costs what one over a page does, and nothing grows with the
+// number of matches.
 class FindBar : public QWidget
 {
     Q_OBJECT
@@ -114,8 +66,17 @@ public:
     QLabel *replace_error_label() const { return _replace_error; }
     QPushButton *replace_button() const { return _replace; }
     QPushButton *replace_all_button() const { return _replace_all; }
-    const QList<QTextCursor> &matches() const { return _matches; }
-    int current_index() const { return _index; }
+    // Every match of the last search, found now as cursors: for a short text (tests). A long one
+    // asks match_count() and the highlights instead.
+    QList<QTextCursor> matches() const;
+    // The matches of the last search in the lines counted so far; all of them once
+    // is_counting() is false.
+    qsizetype match_count() const;
+    bool is_counting() const;
+    // Counts the rest of the text at once.
+    void finish_counting();
+    // The index of the selected match in document order; -1 when there is none.
+    int current_index() const;
 
 signals:
     // The outcome of Replace All, for the status bar.
@@ -127,13 +88,18 @@ protected:
 private:
     void _search(const QString &pattern, bool select_first);
     void _clear_highlights();
+    // Marks the matches in and around the view.
     void _show_matches();
+    // Marks them again when the view left the part marked last.
+    void _follow_view();
+    void _on_counts_changed();
     void _update_count();
-    bool _selection_is_match(int index) const;
+    bool _selection_is_match() const;
+    void _select(int start, int end);
     void _take_selection_as_pattern();
 
     QPointer<CodeEditor> _editor;
-    QMetaObject::Connection _cursor_watch;
+    QList<QMetaObject::Connection> _editor_watch;
     QLineEdit *_input = nullptr;
     QLabel *_error = nullptr;
     QPushButton *_match_case = nullptr;
@@ -150,6 +116,20 @@ private:
     QPushButton *_replace_all = nullptr;
     // The text of the last search; the field's text unless a caller searched for another.
     QString _pattern;
-    QList<QTextCursor> _matches;
-    int _index = -1;
+    // The matches of the last non-empty search, which ▲ and ▼ still step through after the
+    // field was emptied.
+    DocumentMatches *_matches = nullptr;
+    // The selected match; it moves with the text.
+    QTextCursor _current;
+    // Set by a search that selects its first match, until the counting from the top finds it.
+    bool _first_pending = false;
+    // The lines (block numbers) and the pixels across marked last, and whether any line in them
+    // reached beyond those pixels.
+    int _marked_first = -1;
+    int _marked_last = -1;
+    int _marked_left = 0;
+    int _marked_right = 0;
+    bool _marked_clipped = false;
+    // Marks the matches again once an edit is over (no cursor is made in the middle of one).
+    QTimer *_remark = nullptr;
 };

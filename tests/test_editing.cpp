@@ -332,6 +332,13 @@ private slots:
         QTest::newRow("unmatched") << "x = (|1" << QList<int> {4} << false;
         QTest::newRow("no bracket beside the cursor") << "x = (1 |+ 2)" << QList<int> {} << true;
         QTest::newRow("inside a string") << "s = \"(|\"" << QList<int> {5} << false;
+        // A text of 600,000 characters is read around the cursor only; its pairs are the same.
+        const QString lines = QString("x = 1\n").repeated(100'000);
+        const int after = int(lines.size());
+        QTest::newRow("deep in a big text")
+            << lines + "print((1,\n 2)|)\n" + lines << QList<int> {after + 6, after + 12} << true;
+        QTest::newRow("a string deep in a big text")
+            << lines + "s = '(' + (|'x'\n" + lines << QList<int> {after + 10} << false;
     }
     void brackets_beside_the_cursor_are_marked()
     {

@@ -30,6 +30,8 @@ const QColor ISSUE_COLOUR("#f44747");
 const QColor WARNING_COLOUR("#e5c07b");
 const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
 const QColor BRACKET_PAIR_BACKGROUND("#3e4f66");
+// How far from the cursor a bracket's partner is looked for in a big document.
+const int BRACKET_SEARCH_REACH = 200'000;
 const QColor FAILING_LINE_BACKGROUND("#5a1d1d");
 // The failing line's mark sits in the gutter's free strip left of the numbers.
 const int FAILING_MARK_MARGIN = 2;
@@ -44,6 +46,37 @@ bool is_blank(QStringView text)
             return false;
     }
     return true;
+}
+
+// The text a bracket at `position` is paired within, and the document position it starts at. A
+// big document is read only around the position, from a line that begins a statement at the
+// margin (no bracket or one-line string is open there): copying and scanning a whole text of
+// millions of characters on every cursor move beside a bracket would stall typing, and partners
+// farther apart than the reach are rare in a program.
+std::pair<QString, int> bracket_search_text(const QTextDocument *document, int position)
+{
+    if (document->characterCount() <= 2 * BRACKET_SEARCH_REACH)
+        return {document->toRawText(), 0};
+    const QTextBlock at = document->findBlock(position);
+    QTextBlock first = document->findBlock(std::max(0, position - BRACKET_SEARCH_REACH));
+    for (QTextBlock block = first; block.isValid() && block.blockNumber() < at.blockNumber();
+         block = block.next()) {
+        const QString text = block.text();
+        if (!text.isEmpty()
+            && (text.at(0).isLetter() || text.at(0) == u'_' || text.at(0) == u'@')) {
+            first = block;
+            break;
+        }
+    }
+    const QTextBlock last = document->findBlock(position + BRACKET_SEARCH_REACH);
+    QString text;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        text += block.text();
+        if (block == last)
+            break;
+        text += QChar::ParagraphSeparator;
+    }
+    return {text, first.position()};
 }
 
 QString leading_whitespace(const QString &text)
@@ -243,10 +276,15 @@ void CodeEditor::_mark_brackets()
     const bool beside_bracket = is_bracket(document()->characterAt(position - 1))
         || is_bracket(document()->characterAt(position));
     if (beside_bracket) {
-        const QString text = document()->toRawText();
-        pair = bracket_partner(text, position - 1);
+        const auto [text, offset] = bracket_search_text(document(), position);
+        pair = bracket_partner(text, position - 1 - offset);
         if (!pair)
-            pair = bracket_partner(text, position);
+            pair = bracket_partner(text, position - offset);
+        if (pair) {
+            pair->bracket += offset;
+            if (pair->partner)
+                *pair->partner += offset;
+        }
     }
     if (!pair && _selections[size_t(SelectionKind::Brackets)].isEmpty()) {
         _apply_selections();

@@ -7,6 +7,7 @@
 //   bench_big_file [lines]
 //   bench_big_file --case NAME FILE     (one case; the benchmark runs itself this way)
 
+#include "bench_support.h"
 #include "ui/editor/editor.h"
 #include "ui/window/main_window.h"
 
@@ -41,18 +42,6 @@ QByteArray big_file_text(int lines)
         text += '\n';
     }
     return text;
-}
-
-double resident_mb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
 }
 
 // Paints `widget` once the text has arrived.

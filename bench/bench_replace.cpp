@@ -10,6 +10,7 @@
 //
 //   bench_replace [file.py]
 
+#include "bench_support.h"
 #include "ui/editor/editor.h"
 #include "ui/window/document_tabs.h"
 #include "ui/window/find_bar.h"
@@ -102,16 +103,6 @@ int string_replace_all(QString &text, const Case &row)
     // Qt's replacement names groups as \1 too.
     text.replace(expression, QString::fromUtf8(row.replacement));
     return count;
-}
-
-QString repeated_to(const QString &text, int lines)
-{
-    const QStringList source = text.split('\n');
-    QStringList all;
-    all.reserve(lines);
-    while (all.size() < lines)
-        all.append(source.mid(0, lines - all.size()));
-    return all.join('\n');
 }
 
 // One mark per match of the search, as the bar once kept them.

@@ -6,6 +6,7 @@
 //
 //   bench_search [file.py]
 
+#include "bench_support.h"
 #include "ui/editor/editor.h"
 #include "ui/window/find_bar.h"
 #include "ui/window/main_window.h"
@@ -41,27 +42,6 @@ double elapsed_ms(const std::function<void()> &work)
 }
 
 // Resident memory in MB, from /proc/self/status.
-double resident_mb(const char *field = "VmRSS:")
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-QString repeated_to(const QString &text, int lines)
-{
-    const QStringList source = text.split('\n');
-    QStringList all;
-    all.reserve(lines);
-    while (all.size() < lines)
-        all.append(source.mid(0, lines - all.size()));
-    return all.join('\n');
-}
 
 struct Window
 {

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -43,6 +44,38 @@ private slots:
                  QStringList {"Line 2: 'pritn' is not recognized. Check the spelling or name."});
         // The current line plus one underline per span.
         QCOMPARE(editor.extraSelections().size(), 2);
+    }
+
+    // A file with thousands of issues underlines those around the view and follows it as it
+    // scrolls; the check still counts every one.
+    void many_issues_are_underlined_around_the_view()
+    {
+        const int lines = 5000;
+        CodeEditor editor;
+        editor.resize(600, 400);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.setPlainText(QString("pritn(1)\n").repeated(lines));
+        QCOMPARE(editor._name_errors.size(), lines);
+        const auto underlined_lines = [&] {
+            QList<int> found;
+            for (const QTextEdit::ExtraSelection &mark :
+                 editor.selections(CodeEditor::SelectionKind::Issues))
+                found.append(mark.cursor.block().blockNumber() + 1);
+            return found;
+        };
+        QList<int> shown = underlined_lines();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.size() < lines / 10);
+        QCOMPARE(shown.first(), 1);
+
+        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
+        shown = underlined_lines();
+        QVERIFY(shown.size() < lines / 10);
+        QCOMPARE(shown.last(), lines);
+        const int top = editor.cursorForPosition(QPoint(0, 0)).blockNumber() + 1;
+        QVERIFY(shown.contains(top));
+        QVERIFY(!shown.contains(1));
     }
 
     void the_first_total_is_announced_even_when_zero_and_then_only_changes()

@@ -30,6 +30,11 @@ const QColor ISSUE_COLOUR("#f44747");
 const QColor WARNING_COLOUR("#e5c07b");
 const QColor CURRENT_LINE_BACKGROUND("#2a2d2e");
 const QColor BRACKET_PAIR_BACKGROUND("#3e4f66");
+// Up to this many spans every one is underlined. Beyond, only those on the lines in view and a
+// few pages around them, again as the view scrolls: each underline is a cursor that every edit
+// moves, and a file with a hundred thousand of them turned Replace All into minutes.
+const int UNDERLINE_ALL_LIMIT = 200;
+const int UNDERLINE_PAGES_AROUND = 2;
 // How far from the cursor a bracket's partner is looked for in a big document.
 const int BRACKET_SEARCH_REACH = 200'000;
 const QColor FAILING_LINE_BACKGROUND("#5a1d1d");
@@ -125,6 +130,8 @@ CodeEditor::CodeEditor(DocumentSession *session)
     connect(this, &QPlainTextEdit::blockCountChanged, this,
             &CodeEditor::_update_line_number_area_width);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_update_line_number_area);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CodeEditor::_follow_view_with_underlines);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::_on_cursor_moved);
     // An edit that leaves the cursor where it was can still take a bracket's partner away.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -399,6 +406,7 @@ void CodeEditor::resizeEvent(QResizeEvent *event)
     const QRect cr = contentsRect();
     _line_number_area->setGeometry(
         QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
+    _follow_view_with_underlines();
 }
 
 void CodeEditor::paintEvent(QPaintEvent *event)
@@ -578,66 +586,88 @@ void CodeEditor::_underline_issues()
 {
     if (!_may_touch_cursors())
         return;
-    QList<QTextEdit::ExtraSelection> selections;
-
-    QTextCharFormat underline;
-    underline.setUnderlineColor(ISSUE_COLOUR);
-    underline.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    const qsizetype span_count
+        = _syntax_errors.size() + _keyword_errors.size() + _name_errors.size() + _warnings.size();
+    // 1-based lines whose spans are underlined.
+    int first_line = 1;
+    int last_line = INT_MAX;
+    _underlined_lines.reset();
+    if (span_count > UNDERLINE_ALL_LIMIT) {
+        const int page = std::max(1, viewport()->height() / std::max(1, fontMetrics().height()));
+        const int top = firstVisibleBlock().blockNumber() + 1;
+        first_line = std::max(1, top - UNDERLINE_PAGES_AROUND * page);
+        last_line = top + (UNDERLINE_PAGES_AROUND + 1) * page;
+        _underlined_lines = std::pair(first_line, last_line);
+    }
+    const auto in_view
+        = [&](const IssueSpan &span) { return span.line >= first_line && span.line <= last_line; };
 
     QTextDocument *doc = document();
     // A span may reach past the document's end (a syntax error after the last character); it
     // then stops at the end instead of leaving the cursor unmoved.
     const int last_position = doc->characterCount() - 1;
-    auto add_span = [&](const QTextBlock &block, int from, int to) {
-        QTextEdit::ExtraSelection selection;
-        selection.format = underline;
-        selection.cursor = QTextCursor(doc);
-        selection.cursor.setPosition(std::clamp(block.position() + from, 0, last_position));
-        selection.cursor.setPosition(std::clamp(block.position() + to, 0, last_position),
-                                     QTextCursor::KeepAnchor);
-        selections.append(selection);
-    };
+    const auto selection_of
+        = [&](const QTextCharFormat &format, const QTextBlock &block, int from, int to) {
+              QTextEdit::ExtraSelection selection;
+              selection.format = format;
+              selection.cursor = QTextCursor(doc);
+              selection.cursor.setPosition(std::clamp(block.position() + from, 0, last_position));
+              selection.cursor.setPosition(std::clamp(block.position() + to, 0, last_position),
+                                           QTextCursor::KeepAnchor);
+              return selection;
+          };
 
+    QTextCharFormat underline;
+    underline.setUnderlineColor(ISSUE_COLOUR);
+    underline.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    QList<QTextEdit::ExtraSelection> selections;
     // Syntax spans are 1-based with an end one past the last character, or no end at all.
     for (const IssueSpan &span : std::as_const(_syntax_errors)) {
         const QTextBlock block = doc->findBlockByNumber(span.line - 1);
-        if (!block.isValid())
+        if (!block.isValid() || !in_view(span))
             continue;
         const int s = std::max(0, span.start - 1);
         const int e
             = span.end ? std::max(s + 1, *span.end - 1) : std::min<int>(s + 1, block.text().size());
-        add_span(block, s, e);
+        selections.append(selection_of(underline, block, s, e));
     }
     // Keyword and name spans are 0-based and used as they are.
     for (const QList<IssueSpan> *list : {&_keyword_errors, &_name_errors}) {
         for (const IssueSpan &span : *list) {
             const QTextBlock block = doc->findBlockByNumber(span.line - 1);
-            if (!block.isValid())
+            if (!block.isValid() || !in_view(span))
                 continue;
-            add_span(block, span.start, span.end.value_or(span.start));
+            selections.append(
+                selection_of(underline, block, span.start, span.end.value_or(span.start)));
         }
     }
     _selections[size_t(SelectionKind::Issues)] = selections;
 
-    QList<QTextEdit::ExtraSelection> warned;
     QTextCharFormat amber;
     amber.setUnderlineColor(WARNING_COLOUR);
     amber.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    QList<QTextEdit::ExtraSelection> warned;
     for (const IssueSpan &span : std::as_const(_warnings)) {
         const QTextBlock block = doc->findBlockByNumber(span.line - 1);
-        if (!block.isValid())
+        if (!block.isValid() || !in_view(span))
             continue;
-        QTextEdit::ExtraSelection selection;
-        selection.format = amber;
-        selection.cursor = QTextCursor(doc);
-        selection.cursor.setPosition(std::clamp(block.position() + span.start, 0, last_position));
-        selection.cursor.setPosition(
-            std::clamp(block.position() + span.end.value_or(span.start), 0, last_position),
-            QTextCursor::KeepAnchor);
-        warned.append(selection);
+        warned.append(selection_of(amber, block, span.start, span.end.value_or(span.start)));
     }
     _selections[size_t(SelectionKind::Warnings)] = warned;
     _apply_selections();
+}
+
+void CodeEditor::_follow_view_with_underlines()
+{
+    if (!_underlined_lines)
+        return;
+    // Within the inner page of the underlined lines nothing needs doing.
+    const int page = std::max(1, viewport()->height() / std::max(1, fontMetrics().height()));
+    const int top = firstVisibleBlock().blockNumber() + 1;
+    const auto [first, last] = *_underlined_lines;
+    if ((top - page >= first || first == 1) && top + 2 * page <= last)
+        return;
+    _underline_issues();
 }
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)

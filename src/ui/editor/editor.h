@@ -189,6 +189,9 @@ private:
     // selections are rebuilt once the event loop is back.
     bool _may_touch_cursors();
     void _underline_issues();
+    void _follow_view_with_underlines();
+    // With more spans than every one can be underlined for, the lines underlined: [first, last].
+    std::optional<std::pair<int, int>> _underlined_lines;
     void _apply_selections();
     void _remember_place();
     void _restore_place();

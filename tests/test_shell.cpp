@@ -26,6 +26,8 @@ namespace {
 
 // Generous: the machine running the tests may be busy with other builds.
 constexpr int TIMEOUT_MS = 30000;
+// A SIGKILL sent to a group lands a moment later on a loaded machine.
+constexpr int KILL_LANDS_MS = 5000;
 // Lines lose their trailing blanks, the prompt's space among them.
 const QString PROMPT = QStringLiteral(">>>");
 const char DEFAULT_INTERPRETER[] = "default";
@@ -283,8 +285,8 @@ private slots:
         const int prompts = prompt_count(screen());
         QSignalSpy ended(_panel.get(), &ShellPanel::session_ended);
         _panel->restart();
-        QVERIFY(!process_alive(interpreter_pid));
-        QVERIFY(!process_alive(child_pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!process_alive(interpreter_pid), KILL_LANDS_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child_pid), KILL_LANDS_MS);
         QVERIFY(wait_for_prompts(prompts + 1));
         QVERIFY(enter("'left_behind' in dir()"));
         QVERIFY(all_lines(screen()).contains("False"));
@@ -303,7 +305,7 @@ private slots:
         QVERIFY(child_pid > 0);
         QVERIFY(process_alive(child_pid));
         _panel.reset();
-        QVERIFY(!process_alive(child_pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child_pid), KILL_LANDS_MS);
     }
 
     // Keys as the program on the other side of the terminal receives them.

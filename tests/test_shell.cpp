@@ -176,7 +176,7 @@ private slots:
     {
         QVERIFY(start_shell());
         QVERIFY(enter("1+1"));
-        QVERIFY(all_lines(screen()).contains("2"));
+        QVERIFY(wait_for_line("2"));
     }
 
     void multi_line_definition_data() { interpreters(); }
@@ -192,7 +192,7 @@ private slots:
         type(indents_itself ? "return y" : "    return y");
         QVERIFY(enter(""));
         QVERIFY(enter("triple(14)"));
-        QVERIFY(all_lines(screen()).contains("42"));
+        QVERIFY(wait_for_line("42"));
     }
 
     void interrupt_ends_a_loop_data() { interpreters(); }
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(wait_for_line("KeyboardInterrupt"));
         QVERIFY(wait_for_prompts(2));
         QVERIFY(enter("1+1"));
-        QVERIFY(all_lines(screen()).contains("2"));
+        QVERIFY(wait_for_line("2"));
     }
 
     void interrupt_stops_a_flood_data() { interpreters(); }
@@ -237,7 +237,7 @@ private slots:
             shown->line_text(shown->screen_top() + shown->cursor_row()).startsWith(PROMPT),
             TIMEOUT_MS);
         QVERIFY(enter("6*7"));
-        QVERIFY(all_lines(screen()).contains("42"));
+        QVERIFY(wait_for_line("42"));
     }
 
     void input_is_answered_data() { interpreters(); }
@@ -248,7 +248,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(all_lines(screen()).contains("Name?"), TIMEOUT_MS);
         QVERIFY(enter("Ada"));
         QVERIFY(enter("print('hello', name)"));
-        QVERIFY(all_lines(screen()).contains("hello Ada"));
+        QVERIFY(wait_for_line("hello Ada"));
     }
 
     void run_file_leaves_its_variables_data() { interpreters(); }
@@ -260,9 +260,9 @@ private slots:
         file.write("answer = 6 * 7\nprint('program ran')\n");
         file.close();
         QVERIFY(start_shell({"-i", path}));
-        QVERIFY(all_lines(screen()).contains("program ran"));
+        QVERIFY(wait_for_line("program ran"));
         QVERIFY(enter("answer"));
-        QVERIFY(all_lines(screen()).contains("42"));
+        QVERIFY(wait_for_line("42"));
     }
 
     void restart_ends_the_session_and_its_children_data() { interpreters(); }
@@ -289,7 +289,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!process_alive(child_pid), KILL_LANDS_MS);
         QVERIFY(wait_for_prompts(prompts + 1));
         QVERIFY(enter("'left_behind' in dir()"));
-        QVERIFY(all_lines(screen()).contains("False"));
+        QVERIFY(wait_for_line("False"));
         QCOMPARE(ended.count(), 0);
     }
 
@@ -392,7 +392,7 @@ private slots:
         type("for i in range(300): print('row', i)");
         QVERIFY(enter(""));
         TerminalView *view = _panel->view();
-        QVERIFY(all_lines(screen()).contains("row 0"));
+        QVERIFY(wait_for_line("row 0"));
         QCOMPARE(view->scrolled_back(), 0);
 
         QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
@@ -452,7 +452,7 @@ private slots:
         QVERIFY(_panel->is_running());
         QVERIFY(wait_for_prompts(2));
         QVERIFY(enter("1+2"));
-        QVERIFY(all_lines(screen()).contains("3"));
+        QVERIFY(wait_for_line("3"));
     }
 
     void ended_note_follows_the_last_output()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class BackgroundCheck;
 class DocumentBreakpoints;
 class QFileSystemWatcher;
 class QTextDocument;
@@ -23,6 +24,11 @@ class QWidget;
 //
 // Every check ends in one `check_changed` with the result; the tab, the title, the header badge,
 // the explorer badge and the editor's underlines all read that one result.
+//
+// A check that would hold the window up runs on a thread of its own on a copy of the text: for a
+// large text from the start, otherwise once a check here took too long. A newer edit supersedes
+// a check that waits, and a result is published only while the text is still the one it was
+// made of, so every published result is exactly the plain check's of the text as it stands.
 class DocumentSession : public QObject
 {
     Q_OBJECT
@@ -53,12 +59,19 @@ public:
     // The cursor's line (1-based) ranks the suggestions; the editor keeps it current.
     void set_cursor_line(int line);
     // Runs the check when the text changed since the last one (or re-ranks for a new cursor
-    // line) and publishes the result; cheap when nothing changed.
+    // line) and publishes the result; cheap when nothing changed. A check in the background is
+    // waited for at most a frame: the result is then the last published one, and is_checked()
+    // says whether it is that of the text as it stands.
     const analysis::CheckResult &check();
     // After a cursor move: ranks the suggestions of the checked text again for a new line; does
     // nothing before the first check or while an edit waits for its check.
     void rerank();
-    const analysis::CheckResult &check_result() const;
+    // The last published result.
+    const analysis::CheckResult &check_result() const { return _result; }
+    // The published result is that of the text as it stands and of the cursor's line.
+    bool is_checked() const;
+    // Checks run on a thread of their own (until the whole text is replaced).
+    bool checks_in_background() const { return _checks_in_background; }
     // The issue count every indicator shows: one per message.
     int issue_count() const;
     // Warnings never make Run File refuse; the indicators show them after the issues.
@@ -115,6 +128,12 @@ signals:
 
 private:
     void _on_contents_change();
+    // Checks the text as it stands, here or in the background, without waiting.
+    void _schedule_check();
+    void _check_here();
+    void _send_to_background();
+    void _take_background_outcome(int timeout_ms);
+    void _publish(const analysis::CheckResult &result, quint64 text_changes, int cursor_line);
     void _follow_path();
     void _watch();
     void _remember_disk_stamp();
@@ -125,12 +144,20 @@ private:
     QTextDocument *_document = nullptr;
     DocumentBreakpoints *_breakpoints = nullptr;
     std::optional<QString> _path;
+    // Checks on the window's thread; the background thread has a Checker of its own.
     analysis::Checker _checker;
+    BackgroundCheck *_background = nullptr;
+    bool _checks_in_background = false;
+    analysis::CheckResult _result;
     quint64 _text_changes = 0;
+    // The text and cursor line the published result is of, and the text _checker read last.
     quint64 _text_changes_checked = ~quint64(0);
-    int _cursor_line = 1;
     int _cursor_line_checked = 0;
-    int _last_published_total = -1;
+    quint64 _text_changes_checked_here = ~quint64(0);
+    // The text and cursor line last handed to the background thread.
+    quint64 _text_changes_sent = ~quint64(0);
+    int _cursor_line_sent = 0;
+    int _cursor_line = 1;
     bool _replacing_text = false;
     bool _gone = false;
     bool _in_package = false;

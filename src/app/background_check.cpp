@@ -110,9 +110,16 @@ void BackgroundCheck::_run(std::shared_ptr<Shared> shared)
             CheckOutcome outcome;
             outcome.version = job.version;
             outcome.cursor_line = job.cursor_line;
-            outcome.result = job.text ? checker.check(*job.text, job.cursor_line)
-                                      : checker.check_again(job.cursor_line);
-            job.text.reset();
+            if (job.text) {
+                // The Checker keeps the text it read. It gets a copy of its own, made here, and
+                // the window's copy goes back to be freed where it was made: memory freed on
+                // another thread would give that thread's next copy fresh pages every time.
+                const QString own(job.text->constData(), job.text->size());
+                outcome.result = checker.check(own, job.cursor_line);
+            } else {
+                outcome.result = checker.check_again(job.cursor_line);
+            }
+            outcome.text = std::move(job.text);
 
             guard.lock();
             if (!shared->owner)

@@ -113,7 +113,7 @@ void DocumentSession::set_exact_text(const QString &text)
     }
     _document->setModified(false);
     // A new text is judged by its length alone: opening a huge file shows its tab at once.
-    _checks_in_background = text.size() >= BACKGROUND_TEXT_LENGTH;
+    _check_was_slow_here = false;
     _schedule_check();
 }
 
@@ -140,7 +140,7 @@ const analysis::CheckResult &DocumentSession::check()
 {
     if (is_checked())
         return _result;
-    if (!_checks_in_background) {
+    if (!checks_in_background()) {
         _check_here();
         return _result;
     }
@@ -155,6 +155,11 @@ const analysis::CheckResult &DocumentSession::check()
         _take_background_outcome(int(left));
     }
     return _result;
+}
+
+bool DocumentSession::checks_in_background() const
+{
+    return _check_was_slow_here || _document->characterCount() > BACKGROUND_TEXT_LENGTH;
 }
 
 bool DocumentSession::is_checked() const
@@ -172,7 +177,7 @@ void DocumentSession::_schedule_check()
 {
     if (is_checked())
         return;
-    if (_checks_in_background)
+    if (checks_in_background())
         _send_to_background();
     else
         _check_here();
@@ -190,7 +195,7 @@ void DocumentSession::_check_here()
         = text_changed ? _checker.check(text, _cursor_line) : _checker.check_again(_cursor_line);
     if (text_changed && text.size() >= BACKGROUND_MIN_LENGTH
         && timer.nsecsElapsed() > SLOW_CHECK_NSECS)
-        _checks_in_background = true;
+        _check_was_slow_here = true;
     _text_changes_checked_here = _text_changes;
     _publish(result, _text_changes, _cursor_line);
 }
@@ -218,14 +223,15 @@ void DocumentSession::_send_to_background()
 
 void DocumentSession::_take_background_outcome(int timeout_ms)
 {
-    const std::optional<CheckOutcome> outcome = _background->take_outcome(timeout_ms);
+    std::optional<CheckOutcome> outcome = _background->take_outcome(timeout_ms);
     if (!outcome)
         return;
+    outcome->text.reset();
     // A result of a text that changed since is dropped; the cursor line only ranks suggestions,
     // and a newer one is ranked again below.
     if (outcome->version == _text_changes)
         _publish(outcome->result, outcome->version, outcome->cursor_line);
-    if (_checks_in_background && !is_checked())
+    if (checks_in_background() && !is_checked())
         _send_to_background();
 }
 

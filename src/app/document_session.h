@@ -26,9 +26,9 @@ class QWidget;
 // the explorer badge and the editor's underlines all read that one result.
 //
 // A check that would hold the window up runs on a thread of its own on a copy of the text: for a
-// large text from the start, otherwise once a check here took too long. A newer edit supersedes
-// a check that waits, and a result is published only while the text is still the one it was
-// made of, so every published result is exactly the plain check's of the text as it stands.
+// long text from its first check on, otherwise once a check here took too long. A newer edit
+// supersedes a check that waits, and a result is published only while the text is still the one it
+// was made of, so every published result is exactly the plain check's of the text as it stands.
 class DocumentSession : public QObject
 {
     Q_OBJECT
@@ -70,8 +70,9 @@ public:
     const analysis::CheckResult &check_result() const { return _result; }
     // The published result is that of the text as it stands and of the cursor's line.
     bool is_checked() const;
-    // Checks run on a thread of their own (until the whole text is replaced).
-    bool checks_in_background() const { return _checks_in_background; }
+    // Checks run on a thread of their own: the text is long, or a check here took too long
+    // since the whole text was last replaced.
+    bool checks_in_background() const;
     // The issue count every indicator shows: one per message.
     int issue_count() const;
     // Warnings never make Run File refuse; the indicators show them after the issues.
@@ -147,7 +148,7 @@ private:
     // Checks on the window's thread; the background thread has a Checker of its own.
     analysis::Checker _checker;
     BackgroundCheck *_background = nullptr;
-    bool _checks_in_background = false;
+    bool _check_was_slow_here = false;
     analysis::CheckResult _result;
     quint64 _text_changes = 0;
     // The text and cursor line the published result is of, and the text _checker read last.

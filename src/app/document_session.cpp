@@ -114,7 +114,7 @@ void DocumentSession::set_exact_text(const QString &text)
     _document->setModified(false);
     // A new text is judged by its length alone: opening a huge file shows its tab at once.
     _check_was_slow_here = false;
-    _schedule_check();
+    schedule_check();
 }
 
 void DocumentSession::_on_contents_change()
@@ -125,10 +125,10 @@ void DocumentSession::_on_contents_change()
     // a cursor a listener makes or drops then corrupts the document's list of cursors. An empty
     // text is checked once the event loop is back instead.
     if (_document->isEmpty()) {
-        QTimer::singleShot(0, this, [this] { _schedule_check(); });
+        QTimer::singleShot(0, this, [this] { schedule_check(); });
         return;
     }
-    _schedule_check();
+    schedule_check();
 }
 
 void DocumentSession::set_cursor_line(int line)
@@ -170,10 +170,10 @@ bool DocumentSession::is_checked() const
 void DocumentSession::rerank()
 {
     if (_text_changes_checked == _text_changes && _cursor_line_checked != _cursor_line)
-        _schedule_check();
+        schedule_check();
 }
 
-void DocumentSession::_schedule_check()
+void DocumentSession::schedule_check()
 {
     if (is_checked())
         return;
@@ -453,7 +453,7 @@ void DocumentSession::_follow_path()
         _checker.set_in_package(in_package);
         // The same text, checked again for what it now is.
         ++_text_changes;
-        _schedule_check();
+        schedule_check();
     }
 }
 

@@ -63,6 +63,9 @@ public:
     // waited for at most a frame: the result is then the last published one, and is_checked()
     // says whether it is that of the text as it stands.
     const analysis::CheckResult &check();
+    // Checks the text as it stands unless its result is published already: here and at once, or
+    // in the background without waiting for it.
+    void schedule_check();
     // After a cursor move: ranks the suggestions of the checked text again for a new line; does
     // nothing before the first check or while an edit waits for its check.
     void rerank();
@@ -129,8 +132,6 @@ signals:
 
 private:
     void _on_contents_change();
-    // Checks the text as it stands, here or in the background, without waiting.
-    void _schedule_check();
     void _check_here();
     void _send_to_background();
     void _take_background_outcome(int timeout_ms);

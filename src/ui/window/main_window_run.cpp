@@ -73,11 +73,14 @@ bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringLis
     *path = *session->path();
     *working_folder = project_folder() ? *project_folder() : QFileInfo(*path).absolutePath();
 
-    current_editor()->_check_errors();
+    // The window does not wait for a check in the background: the run starts over (saving again
+    // after new edits) once a result of the text as it then stands is published. A closed tab
+    // takes the connection with it.
+    if (session->checks_in_background())
+        session->schedule_check();
+    else
+        current_editor()->_check_errors();
     if (!session->is_checked()) {
-        // The check runs in the background; the run starts over (saving again after new edits)
-        // once a result of the text as it then stands is published. A closed tab takes the
-        // connection with it.
         _run_after_check
             = connect(session, &DocumentSession::check_changed, this, [this, session, again] {
                   if (!session->is_checked())

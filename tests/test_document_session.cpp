@@ -54,7 +54,9 @@ QString difference(const analysis::CheckResult &got, const analysis::CheckResult
 // What typing does to a text, a few characters at a time: brackets and quotes left open, lines
 // broken and joined, names misspelt.
 const QStringList TYPED_PIECES
-    = {"(", ")", "x", " = ", ":", "\n", "pritn", "\"", "#", "    ", "[1, ", "lambda"};
+    = {"(", ")", "x", " = ", ":", "\n", "pritn", "\"", "#", "    ", "[1, ", "lambda",
+       // Characters a document keeps as they are, and ones it turns into block breaks.
+       "\u00a0", "\u2028", "\u2029", "a\r\nb"};
 
 void edit_at_random(QTextDocument *document, QRandomGenerator &random, int around)
 {

@@ -106,20 +106,20 @@ void BackgroundCheck::_run(std::shared_ptr<Shared> shared)
             shared->job.reset();
             guard.unlock();
 
+            // A copy of its own, and the shared one let go at once: the window's thread then
+            // changes its text in place at the next keystroke instead of copying it.
+            std::optional<QString> text;
+            if (job.text)
+                text = QString(job.text->constData(), job.text->size());
+            job.text.reset();
+
             checker.set_in_package(job.in_package);
             CheckOutcome outcome;
             outcome.version = job.version;
             outcome.cursor_line = job.cursor_line;
-            if (job.text) {
-                // The Checker keeps the text it read. It gets a copy of its own, made here, and
-                // the window's copy goes back to be freed where it was made: memory freed on
-                // another thread would give that thread's next copy fresh pages every time.
-                const QString own(job.text->constData(), job.text->size());
-                outcome.result = checker.check(own, job.cursor_line);
-            } else {
-                outcome.result = checker.check_again(job.cursor_line);
-            }
-            outcome.text = std::move(job.text);
+            outcome.result = text ? checker.check(*text, job.cursor_line)
+                                  : checker.check_again(job.cursor_line);
+            text.reset();
 
             guard.lock();
             if (!shared->owner)

@@ -23,9 +23,6 @@ struct CheckOutcome
     quint64 version = 0;
     int cursor_line = 1;
     analysis::CheckResult result;
-    // The job's copy of the text, handed back to be freed on the window's thread, where its
-    // memory serves the next copy.
-    std::optional<QString> text;
 };
 
 // A thread of its own with a Checker of its own, for the checks that would hold the window up.

@@ -12,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -52,7 +53,7 @@ DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
 {
     _document = new QTextDocument(this);
     _document->setDocumentLayout(new QPlainTextDocumentLayout(_document));
-    connect(_document, &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
+    connect(_document, &QTextDocument::contentsChange, this, &DocumentSession::_follow_edit);
     connect(_document, &QTextDocument::contentsChanged, this,
             &DocumentSession::_on_contents_change);
     connect(_document, &QTextDocument::modificationChanged, this, &DocumentSession::state_changed);
@@ -112,6 +113,7 @@ void DocumentSession::set_exact_text(const QString &text)
         });
     }
     _document->setModified(false);
+    _background_text_valid = false;
     // A new text is judged by its length alone: opening a huge file shows its tab at once.
     _check_was_slow_here = false;
     schedule_check();
@@ -215,18 +217,56 @@ void DocumentSession::_send_to_background()
     job.cursor_line = _cursor_line;
     job.in_package = _in_package;
     if (_text_changes_sent != _text_changes)
-        job.text = exact_text();
+        job.text = _text_for_background();
     _text_changes_sent = _text_changes;
     _cursor_line_sent = _cursor_line;
     _background->start(std::move(job));
 }
 
+void DocumentSession::_follow_edit(int position, int removed, int added)
+{
+    ++_text_changes;
+    if (!_background_text_valid)
+        return;
+    // While Qt clears the document no cursor may be made; the copy is made whole next time.
+    const qsizetype size = _background_text.size();
+    if (_replacing_text || _document->isEmpty() || position > size) {
+        _background_text_valid = false;
+        return;
+    }
+    // Qt counts the document's last block break, which the text does not hold, in a change that
+    // reaches the end.
+    const int text_end = _document->characterCount() - 1;
+    removed = int(std::min<qsizetype>(removed, size - position));
+    added = std::min(added, text_end - position);
+    QString piece;
+    if (added > 0) {
+        QTextCursor cursor(_document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        piece = cursor.selectedText();
+        // A break typed or pasted is a plain line break; KeptBreaks forgets the ones replaced.
+        piece.replace(QChar::ParagraphSeparator, u'\n');
+    }
+    _background_text.replace(position, removed, piece);
+    if (_background_text.size() != text_end)
+        _background_text_valid = false;
+}
+
+QString DocumentSession::_text_for_background()
+{
+    if (!_background_text_valid) {
+        _background_text = exact_text();
+        _background_text_valid = true;
+    }
+    return _background_text;
+}
+
 void DocumentSession::_take_background_outcome(int timeout_ms)
 {
-    std::optional<CheckOutcome> outcome = _background->take_outcome(timeout_ms);
+    const std::optional<CheckOutcome> outcome = _background->take_outcome(timeout_ms);
     if (!outcome)
         return;
-    outcome->text.reset();
     // A result of a text that changed since is dropped; the cursor line only ranks suggestions,
     // and a newer one is ranked again below.
     if (outcome->version == _text_changes)

@@ -134,6 +134,10 @@ private:
     void _on_contents_change();
     void _check_here();
     void _send_to_background();
+    // Keeps the copy of the text for the background in step with an edit, so that a keystroke
+    // in a long text costs no copy of it.
+    void _follow_edit(int position, int removed, int added);
+    QString _text_for_background();
     void _take_background_outcome(int timeout_ms);
     void _publish(const analysis::CheckResult &result, quint64 text_changes, int cursor_line);
     void _follow_path();
@@ -156,6 +160,10 @@ private:
     quint64 _text_changes_checked = ~quint64(0);
     int _cursor_line_checked = 0;
     quint64 _text_changes_checked_here = ~quint64(0);
+    // exact_text() as it stands, while valid: the background thread takes its own copy of it at
+    // once, so an edit here changes it in place.
+    QString _background_text;
+    bool _background_text_valid = false;
     // The text and cursor line last handed to the background thread.
     quint64 _text_changes_sent = ~quint64(0);
     int _cursor_line_sent = 0;

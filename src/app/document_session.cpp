@@ -219,7 +219,6 @@ void DocumentSession::_send_to_background()
     if (_text_changes_sent != _text_changes)
         job.text = _text_for_background();
     _text_changes_sent = _text_changes;
-    _cursor_line_sent = _cursor_line;
     _background->start(std::move(job));
 }
 

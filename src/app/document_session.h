@@ -164,9 +164,8 @@ private:
     // once, so an edit here changes it in place.
     QString _background_text;
     bool _background_text_valid = false;
-    // The text and cursor line last handed to the background thread.
+    // The text last handed to the background thread.
     quint64 _text_changes_sent = ~quint64(0);
-    int _cursor_line_sent = 0;
     int _cursor_line = 1;
     bool _replacing_text = false;
     bool _gone = false;

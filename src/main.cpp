@@ -1,3 +1,4 @@
+#include "app/background_check.h"
 #include "core/version.h"
 #include "ui/window/main_window.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -73,16 +76,10 @@ void answer_help_and_version(int argc, char *argv[])
         parser.showVersion();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The window's whole life: returns the event loop's exit status once the window and the
+// application object are gone.
+int run_window(int &argc, char *argv[])
 {
-    set_windows_app_id();
-    QCoreApplication::setOrganizationName(ORGANIZATION_NAME);
-    QCoreApplication::setApplicationName(APPLICATION_NAME);
-    QCoreApplication::setApplicationVersion(duvo_version());
-    answer_help_and_version(argc, argv);
-
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(DESKTOP_FILE_NAME);
     QCommandLineParser parser;
@@ -96,4 +93,25 @@ int main(int argc, char *argv[])
     // `duvo [PATH]...`: a folder opens as the project (the last one), files as tabs.
     window.open_paths(parser.positionalArguments());
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    set_windows_app_id();
+    QCoreApplication::setOrganizationName(ORGANIZATION_NAME);
+    QCoreApplication::setApplicationName(APPLICATION_NAME);
+    QCoreApplication::setApplicationVersion(duvo_version());
+    answer_help_and_version(argc, argv);
+
+    const int status = run_window(argc, argv);
+    // A check of a huge text may still run on its own thread after its tab is gone. Quitting
+    // does not wait for it, and the static data it reads must not be destroyed under it: the
+    // process ends here, everything of the window already written.
+    if (BackgroundCheck::live_threads() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -3,6 +3,7 @@
 
 #include "app/run_session.h"
 #include "core/runner.h"
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "support/window_probe.h"
@@ -557,6 +558,47 @@ private slots:
         QTest::qWait(SETTLE_MS);
         QCOMPARE(output.count(), 0);
         QCOMPARE(f.finished.count(), 0);
+    }
+
+    // A long file is checked in the background. Run File does not wait for that check with the
+    // window held: it says so, and the run (or the code issues report) follows once the result
+    // of the saved text is there.
+    void a_run_follows_the_background_check_of_a_long_file_data()
+    {
+        QTest::addColumn<QString>("last_line");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("clean: it runs") << "out('done\\n')\n" << true;
+        QTest::newRow("an issue: the report") << "pritn('done')\n" << false;
+    }
+    void a_run_follows_the_background_check_of_a_long_file()
+    {
+        QFETCH(QString, last_line);
+        QFETCH(bool, runs);
+        RunFixture f;
+        QString body;
+        for (int i = 0; body.size() < 110'000; ++i)
+            body += QStringLiteral("value_%1 = %1\n").arg(i);
+        const QString path = f.open_program(body + last_line);
+        CodeEditor *editor = f.window.current_editor();
+        QVERIFY(editor->session()->checks_in_background());
+        // The user goes on typing before the check of the opened text is there.
+        QTextCursor cursor(editor->document());
+        cursor.insertText("extra = 1\n");
+        QVERIFY(!editor->session()->is_checked());
+
+        f.window.run_file();
+        QVERIFY(!f.window.run_session()->is_running());
+        QCOMPARE(f.status(), QString("Checking prog.py before the run\u2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.text().contains(runs ? "done\n" : "Code Issues"), TIMEOUT_MS);
+        if (runs) {
+            QVERIFY(f.text().startsWith(running_line(path)));
+            QTRY_COMPARE_WITH_TIMEOUT(f.finished.count(), 1, TIMEOUT_MS);
+        } else {
+            QVERIFY(f.text().contains("'pritn' is not recognized"));
+        }
+        // The edit made while the check ran was saved before the run.
+        QVERIFY(!editor->session()->is_modified());
+        QVERIFY(file_bytes(path).startsWith("extra = 1\n"));
     }
 
     void run_saves_the_document_first_data()

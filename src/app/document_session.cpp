@@ -1,15 +1,18 @@
 #include "app/document_session.h"
 
 #include "app/app_name.h"
+#include "app/background_check.h"
 #include "app/dialogs.h"
 #include "app/document_breakpoints.h"
 #include "app/kept_breaks.h"
 #include "core/file_manager.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -32,13 +35,25 @@ const QString PYTHON_FILE_FILTER = QStringLiteral("Python Files (*.py);;All File
 // A rename or checkout replaces the file in two steps; the watch looks again once they settled.
 const int DISK_SETTLE_MS = 120;
 
+// A text this long is checked in the background from its first check on: its whole check takes
+// several milliseconds, and a keystroke inside one of its large definitions about as long.
+const qsizetype BACKGROUND_TEXT_LENGTH = 100'000;
+// A check here that took longer than this sends the text's later checks to the background; the
+// window then stays well within the frame a keystroke may take.
+const qint64 SLOW_CHECK_NSECS = 4'000'000;
+// Shorter texts are always checked here, at once: their checks are far below that, and every
+// indicator has the result of an edit before the edit's handler returns.
+const qsizetype BACKGROUND_MIN_LENGTH = 20'000;
+// How long an explicit check waits for the background: one frame.
+const int BACKGROUND_WAIT_MS = 16;
+
 } // namespace
 
 DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
 {
     _document = new QTextDocument(this);
     _document->setDocumentLayout(new QPlainTextDocumentLayout(_document));
-    connect(_document, &QTextDocument::contentsChange, this, [this] { ++_text_changes; });
+    connect(_document, &QTextDocument::contentsChange, this, &DocumentSession::_follow_edit);
     connect(_document, &QTextDocument::contentsChanged, this,
             &DocumentSession::_on_contents_change);
     connect(_document, &QTextDocument::modificationChanged, this, &DocumentSession::state_changed);
@@ -98,7 +113,10 @@ void DocumentSession::set_exact_text(const QString &text)
         });
     }
     _document->setModified(false);
-    check();
+    _background_text_valid = false;
+    // A new text is judged by its length alone: opening a huge file shows its tab at once.
+    _check_was_slow_here = false;
+    schedule_check();
 }
 
 void DocumentSession::_on_contents_change()
@@ -109,10 +127,10 @@ void DocumentSession::_on_contents_change()
     // a cursor a listener makes or drops then corrupts the document's list of cursors. An empty
     // text is checked once the event loop is back instead.
     if (_document->isEmpty()) {
-        QTimer::singleShot(0, this, [this] { check(); });
+        QTimer::singleShot(0, this, [this] { schedule_check(); });
         return;
     }
-    check();
+    schedule_check();
 }
 
 void DocumentSession::set_cursor_line(int line)
@@ -122,36 +140,157 @@ void DocumentSession::set_cursor_line(int line)
 
 const analysis::CheckResult &DocumentSession::check()
 {
-    const bool text_changed = _text_changes_checked != _text_changes;
-    if (!text_changed && _cursor_line_checked == _cursor_line)
-        return _checker.last_result();
-    const analysis::CheckResult &result = text_changed ? _checker.check(exact_text(), _cursor_line)
-                                                       : _checker.check_again(_cursor_line);
-    _text_changes_checked = _text_changes;
-    _cursor_line_checked = _cursor_line;
-    emit check_changed(result);
-    return result;
+    if (is_checked())
+        return _result;
+    if (!checks_in_background()) {
+        _check_here();
+        return _result;
+    }
+    _send_to_background();
+    QElapsedTimer waited;
+    waited.start();
+    // The running check may be of an older text; its outcome sends the newest one.
+    while (!is_checked() && _background->is_busy()) {
+        const qint64 left = BACKGROUND_WAIT_MS - waited.elapsed();
+        if (left <= 0)
+            break;
+        _take_background_outcome(int(left));
+    }
+    return _result;
+}
+
+bool DocumentSession::checks_in_background() const
+{
+    return _check_was_slow_here || _document->characterCount() > BACKGROUND_TEXT_LENGTH;
+}
+
+bool DocumentSession::is_checked() const
+{
+    return _text_changes_checked == _text_changes && _cursor_line_checked == _cursor_line;
 }
 
 void DocumentSession::rerank()
 {
     if (_text_changes_checked == _text_changes && _cursor_line_checked != _cursor_line)
-        check();
+        schedule_check();
 }
 
-const analysis::CheckResult &DocumentSession::check_result() const
+void DocumentSession::schedule_check()
 {
-    return _checker.last_result();
+    if (is_checked())
+        return;
+    if (checks_in_background())
+        _send_to_background();
+    else
+        _check_here();
+}
+
+void DocumentSession::_check_here()
+{
+    const bool text_changed = _text_changes_checked_here != _text_changes;
+    QElapsedTimer timer;
+    timer.start();
+    QString text;
+    if (text_changed)
+        text = exact_text();
+    const analysis::CheckResult &result
+        = text_changed ? _checker.check(text, _cursor_line) : _checker.check_again(_cursor_line);
+    if (text_changed && text.size() >= BACKGROUND_MIN_LENGTH
+        && timer.nsecsElapsed() > SLOW_CHECK_NSECS)
+        _check_was_slow_here = true;
+    _text_changes_checked_here = _text_changes;
+    _publish(result, _text_changes, _cursor_line);
+}
+
+void DocumentSession::_send_to_background()
+{
+    if (!_background) {
+        _background = new BackgroundCheck(this);
+        connect(_background, &BackgroundCheck::outcome_ready, this,
+                [this] { _take_background_outcome(0); });
+    }
+    // The outcome of the running check sends the newest text when it comes.
+    if (_background->is_busy())
+        return;
+    CheckJob job;
+    job.version = _text_changes;
+    job.cursor_line = _cursor_line;
+    job.in_package = _in_package;
+    if (_text_changes_sent != _text_changes)
+        job.text = _text_for_background();
+    _text_changes_sent = _text_changes;
+    _background->start(std::move(job));
+}
+
+void DocumentSession::_follow_edit(int position, int removed, int added)
+{
+    ++_text_changes;
+    if (!_background_text_valid)
+        return;
+    // While Qt clears the document no cursor may be made; the copy is made whole next time.
+    const qsizetype size = _background_text.size();
+    if (_replacing_text || _document->isEmpty() || position > size) {
+        _background_text_valid = false;
+        return;
+    }
+    // Qt counts the document's last block break, which the text does not hold, in a change that
+    // reaches the end.
+    const int text_end = _document->characterCount() - 1;
+    removed = int(std::min<qsizetype>(removed, size - position));
+    added = std::min(added, text_end - position);
+    QString piece;
+    if (added > 0) {
+        QTextCursor cursor(_document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        piece = cursor.selectedText();
+        // A break typed or pasted is a plain line break; KeptBreaks forgets the ones replaced.
+        piece.replace(QChar::ParagraphSeparator, u'\n');
+    }
+    _background_text.replace(position, removed, piece);
+    if (_background_text.size() != text_end)
+        _background_text_valid = false;
+}
+
+QString DocumentSession::_text_for_background()
+{
+    if (!_background_text_valid) {
+        _background_text = exact_text();
+        _background_text_valid = true;
+    }
+    return _background_text;
+}
+
+void DocumentSession::_take_background_outcome(int timeout_ms)
+{
+    const std::optional<CheckOutcome> outcome = _background->take_outcome(timeout_ms);
+    if (!outcome)
+        return;
+    // A result of a text that changed since is dropped; the cursor line only ranks suggestions,
+    // and a newer one is ranked again below.
+    if (outcome->version == _text_changes)
+        _publish(outcome->result, outcome->version, outcome->cursor_line);
+    if (checks_in_background() && !is_checked())
+        _send_to_background();
+}
+
+void DocumentSession::_publish(const analysis::CheckResult &result, quint64 text_changes,
+                               int cursor_line)
+{
+    _result = result;
+    _text_changes_checked = text_changes;
+    _cursor_line_checked = cursor_line;
+    emit check_changed(_result);
 }
 
 int DocumentSession::issue_count() const
 {
-    return int(_checker.last_result().messages.size());
+    return int(_result.messages.size());
 }
 
 int DocumentSession::warning_count() const
 {
-    return int(_checker.last_result().warning_messages.size());
+    return int(_result.warning_messages.size());
 }
 
 QString DocumentSession::count_text() const
@@ -370,7 +509,7 @@ void DocumentSession::_follow_path()
         _checker.set_in_package(in_package);
         // The same text, checked again for what it now is.
         ++_text_changes;
-        check();
+        schedule_check();
     }
 }
 

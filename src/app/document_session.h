@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class BackgroundCheck;
 class DocumentBreakpoints;
 class QFileSystemWatcher;
 class QTextDocument;
@@ -24,6 +25,11 @@ class QWidget;
 //
 // Every check ends in one `check_changed` with the result; the tab, the title, the header badge,
 // the explorer badge and the editor's underlines all read that one result.
+//
+// A check that would hold the window up runs on a thread of its own on a copy of the text: for a
+// long text from its first check on, otherwise once a check here took too long. A newer edit
+// supersedes a check that waits, and a result is published only while the text is still the one it
+// was made of, so every published result is exactly the plain check's of the text as it stands.
 class DocumentSession : public QObject
 {
     Q_OBJECT
@@ -54,12 +60,23 @@ public:
     // The cursor's line (1-based) ranks the suggestions; the editor keeps it current.
     void set_cursor_line(int line);
     // Runs the check when the text changed since the last one (or re-ranks for a new cursor
-    // line) and publishes the result; cheap when nothing changed.
+    // line) and publishes the result; cheap when nothing changed. A check in the background is
+    // waited for at most a frame: the result is then the last published one, and is_checked()
+    // says whether it is that of the text as it stands.
     const analysis::CheckResult &check();
+    // Checks the text as it stands unless its result is published already: here and at once, or
+    // in the background without waiting for it.
+    void schedule_check();
     // After a cursor move: ranks the suggestions of the checked text again for a new line; does
     // nothing before the first check or while an edit waits for its check.
     void rerank();
-    const analysis::CheckResult &check_result() const;
+    // The last published result.
+    const analysis::CheckResult &check_result() const { return _result; }
+    // The published result is that of the text as it stands and of the cursor's line.
+    bool is_checked() const;
+    // Checks run on a thread of their own: the text is long, or a check here took too long
+    // since the whole text was last replaced.
+    bool checks_in_background() const;
     // The issue count every indicator shows: one per message.
     int issue_count() const;
     // Warnings never make Run File refuse; the indicators show them after the issues.
@@ -121,6 +138,14 @@ signals:
 
 private:
     void _on_contents_change();
+    void _check_here();
+    void _send_to_background();
+    // Keeps the copy of the text for the background in step with an edit, so that a keystroke
+    // in a long text costs no copy of it.
+    void _follow_edit(int position, int removed, int added);
+    QString _text_for_background();
+    void _take_background_outcome(int timeout_ms);
+    void _publish(const analysis::CheckResult &result, quint64 text_changes, int cursor_line);
     void _follow_path();
     void _watch();
     void _remember_disk_stamp();
@@ -131,12 +156,23 @@ private:
     QTextDocument *_document = nullptr;
     DocumentBreakpoints *_breakpoints = nullptr;
     std::optional<QString> _path;
+    // Checks on the window's thread; the background thread has a Checker of its own.
     analysis::Checker _checker;
+    BackgroundCheck *_background = nullptr;
+    bool _check_was_slow_here = false;
+    analysis::CheckResult _result;
     quint64 _text_changes = 0;
+    // The text and cursor line the published result is of, and the text _checker read last.
     quint64 _text_changes_checked = ~quint64(0);
-    int _cursor_line = 1;
     int _cursor_line_checked = 0;
-    int _last_published_total = -1;
+    quint64 _text_changes_checked_here = ~quint64(0);
+    // exact_text() as it stands, while valid: the background thread takes its own copy of it at
+    // once, so an edit here changes it in place.
+    QString _background_text;
+    bool _background_text_valid = false;
+    // The text last handed to the background thread.
+    quint64 _text_changes_sent = ~quint64(0);
+    int _cursor_line = 1;
     bool _replacing_text = false;
     bool _gone = false;
     bool _in_package = false;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class CodeEditor;
@@ -211,9 +212,10 @@ private:
     void _append_output(const QString &text, const QString &color);
     void _set_running_controls(bool running);
     void _mark_failing_line(bool running);
-    // Saves and checks the current file as Run File does; false when nothing is to run.
+    // Saves and checks the current file as Run File does; false when nothing is to run. While
+    // the check of a large file is still on its way, `again` runs once it is published.
     bool _prepare_run(QString *path, QString *working_folder, QStringList *messages,
-                      bool one_program_at_a_time = true);
+                      const std::function<void()> &again, bool one_program_at_a_time = true);
     // The band's page for a pane of the band (Output, Terminal, Shell).
     QWidget *_band_page(Pane pane) const;
     void _start_shell_if_new();
@@ -248,6 +250,8 @@ private:
     PaneLayout _layout;
     // The status bar said the disk is too full for snapshots, and has not been told otherwise.
     bool _told_low_disk = false;
+    // The run waiting for the check of its file.
+    QMetaObject::Connection _run_after_check;
 
     DocumentTabs *_tabs = nullptr;
     QStackedWidget *_editor_stack = nullptr;

@@ -23,6 +23,7 @@ namespace {
 const QString ALREADY_RUNNING = QStringLiteral("A program is already running.");
 const QString NO_SUCH_FILE_STATUS = QStringLiteral("Cannot open %1: there is no such file.");
 const QString NOT_A_FILE_STATUS = QStringLiteral("Cannot open %1: it is not a file.");
+const QString CHECKING_BEFORE_RUN = QStringLiteral("Checking %1 before the run\u2026");
 
 } // namespace
 
@@ -31,7 +32,7 @@ void MainWindow::run_file()
     QString path;
     QString working_folder;
     QStringList messages;
-    if (!_prepare_run(&path, &working_folder, &messages))
+    if (!_prepare_run(&path, &working_folder, &messages, [this] { run_file(); }))
         return;
     show_bottom_panel(PANE_OUTPUT);
     _run->run(path, working_folder, messages);
@@ -47,7 +48,7 @@ void MainWindow::debug_file()
     QString path;
     QString working_folder;
     QStringList messages;
-    if (!_prepare_run(&path, &working_folder, &messages))
+    if (!_prepare_run(&path, &working_folder, &messages, [this] { debug_file(); }))
         return;
     _send_all_breakpoints();
     show_bottom_panel(PANE_OUTPUT);
@@ -55,8 +56,10 @@ void MainWindow::debug_file()
 }
 
 bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringList *messages,
-                              bool one_program_at_a_time)
+                              const std::function<void()> &again, bool one_program_at_a_time)
 {
+    // A newer Run replaces one that waits for its check.
+    disconnect(_run_after_check);
     // Either kind of run in the Output view: one program at a time.
     if (one_program_at_a_time && _run->is_running()) {
         Dialogs::instance().information(this, APP_NAME, ALREADY_RUNNING, QMessageBox::Ok);
@@ -73,7 +76,26 @@ bool MainWindow::_prepare_run(QString *path, QString *working_folder, QStringLis
     *path = *session->path();
     *working_folder = project_folder() ? *project_folder() : QFileInfo(*path).absolutePath();
 
-    current_editor()->_check_errors();
+    // The window does not wait for a check in the background: the run starts over (saving again
+    // after new edits) once a result of the text as it then stands is published. A closed tab
+    // takes the connection with it.
+    if (session->checks_in_background())
+        session->schedule_check();
+    else
+        current_editor()->_check_errors();
+    if (!session->is_checked()) {
+        _run_after_check
+            = connect(session, &DocumentSession::check_changed, this, [this, session, again] {
+                  if (!session->is_checked())
+                      return;
+                  disconnect(_run_after_check);
+                  // Another tab came forward meanwhile: no run.
+                  if (session == current_session())
+                      again();
+              });
+        statusBar()->showMessage(CHECKING_BEFORE_RUN.arg(session->display_name()));
+        return false;
+    }
     *messages = session->check_result().messages;
     _explorer->set_error_count(*path, int(messages->size()));
     return true;
@@ -84,7 +106,8 @@ void MainWindow::run_file_in_shell()
     QString path;
     QString working_folder;
     QStringList messages;
-    if (!_prepare_run(&path, &working_folder, &messages, false))
+    if (!_prepare_run(
+            &path, &working_folder, &messages, [this] { run_file_in_shell(); }, false))
         return;
     // A file with issues gets the code issues report in the Output view, as with Run File.
     if (!messages.isEmpty() && !_run->is_running()) {

@@ -51,6 +51,23 @@ private:
     std::unordered_set<SpanKey, SpanKeyHash> _seen;
 };
 
+// Among `definitions` (in visiting order), the innermost one whose lines include `line`: the
+// shortest span of lines, then the earliest first line, then the first visited; or nullptr.
+const Definition *enclosing_definition(const std::vector<Definition> &definitions, int line)
+{
+    const Definition *best = nullptr;
+    for (const Definition &definition : definitions) {
+        if (definition.line > line || definition.end_line < line)
+            continue;
+        // Strictly smaller keys only, so among equals the first visited stays.
+        const int lines = definition.end_line - definition.line;
+        if (!best || lines < best->end_line - best->line
+            || (lines == best->end_line - best->line && definition.line < best->line))
+            best = &definition;
+    }
+    return best;
+}
+
 } // namespace
 
 // The syntax error of a text some unit of which does not parse. The parser stops at the first
@@ -218,7 +235,11 @@ void Checker::State::add_warnings()
         // A chunk read before it was known that annotations are postponed is read again.
         if (Postponement {chunk.scopes.postponed_annotations, chunk.scopes.postponed_in_module}
             != postponed)
-            chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
+            chunk.scopes
+                = read_scopes(*python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                                             python::SourceReading::File)
+                                   .tree.root(),
+                              chunk.source, names, postponed);
         if (chunk.scopes.enables_postponed_annotations && !postponed.at_start)
             postponing_chunk = starts[i];
         postponed.at_start = postponed.at_start || chunk.scopes.enables_postponed_annotations;
@@ -247,7 +268,7 @@ void Checker::State::rank(int cursor_line)
     const size_t at
         = size_t(std::upper_bound(first_lines.begin(), first_lines.end(), cursor_line - 1)
                  - first_lines.begin());
-    const Node *scope = at == 0
+    const Definition *scope = at == 0
         ? nullptr
         : enclosing_definition(chunks[at - 1]->definitions, cursor_line - first_lines[at - 1]);
     // The ranking depends on the line only through the definition around it.
@@ -269,11 +290,8 @@ void Checker::State::rank(int cursor_line)
         }
         std::vector<char> in_scope(size_t(names.size()), 0);
         if (scope) {
-            for (QStringView name : _collect_defined_names(scope)) {
-                const int id = names.intern(name);
-                if (size_t(id) < in_scope.size())
-                    in_scope[size_t(id)] = 1;
-            }
+            for (int id : scope->names)
+                in_scope[size_t(id)] = 1;
         }
         // A text that did not tokenize counts no uses.
         const bool counted = chunks.back()->tokens_ok;

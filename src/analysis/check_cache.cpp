@@ -169,7 +169,7 @@ void Checker::State::reset_names()
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges the
-// statement starts of its new units and adds the chunk to the sums.
+// statement starts and name candidates of its new units and adds the chunk to the sums.
 void Checker::State::finish_chunk(Chunk &chunk)
 {
     if (chunk.local_names) {
@@ -195,17 +195,27 @@ void Checker::State::finish_chunk(Chunk &chunk)
             id = number[size_t(id)];
         for (TreeName &name : chunk.tree_names)
             name.id = number[size_t(name.id)];
+        for (Definition &inside : chunk.definitions) {
+            for (int &id : inside.names)
+                id = number[size_t(id)];
+        }
         renumber_names(chunk.scopes, number);
         chunk.local_names.reset();
     }
+    // Only a name close to a fixed word can ever be reported: the others are not kept.
+    const auto keep_close = [this](auto &list, Verdicts &close) {
+        std::erase_if(list, [&](const auto &name) { return !close.has_match(names, name.id); });
+        list.shrink_to_fit();
+    };
     for (const auto &unit : chunk.units) {
         if (unit->judged)
             continue;
-        std::erase_if(unit->statement_starts, [this](const NameCandidate &start) {
-            return !close_to_keyword.has_match(names, start.id);
-        });
+        keep_close(unit->statement_starts, close_to_keyword);
+        keep_close(unit->name_candidates, close_to_builtin);
         unit->judged = true;
     }
+    keep_close(chunk.name_candidates, close_to_builtin);
+    keep_close(chunk.tree_names, close_to_builtin);
     count(chunk, 1);
 }
 

@@ -19,6 +19,14 @@ using python::TokenKind;
 
 namespace {
 
+// Sorts the numbers and keeps each once, in no more room than they need.
+void keep_each_once(std::vector<int> &ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.shrink_to_fit();
+}
+
 bool is_op(const Token &token, char16_t op)
 {
     return token.kind == TokenKind::Op && token.text.size() == 1 && token.text[0] == op;
@@ -317,9 +325,7 @@ void walk_tokens(const std::vector<Token> &tokens, NameTable &names, Unit &unit)
     }
     if (has_lambda && has_fstring)
         unit.reread_by_error_search = true;
-    std::sort(unit.assigned.begin(), unit.assigned.end());
-    unit.assigned.erase(std::unique(unit.assigned.begin(), unit.assigned.end()),
-                        unit.assigned.end());
+    keep_each_once(unit.assigned);
 }
 
 python::ParseResult parse_unit(QStringView source, const Unit &unit, python::ErrorDetail detail)
@@ -404,15 +410,16 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
         }
         return all;
     };
+    python::ParseResult parsed;
     const bool fresh = std::all_of(chunk.units.begin(), chunk.units.end(), [](const auto &unit) {
         return unit->verdict == Verdict::Unknown;
     });
     if (fresh) {
         // Whether the chunk parses is all it needs to know: where a mistake lies is looked for
         // later, over the units around it.
-        chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
-                                     python::SourceReading::File);
-        if (chunk.parsed.ok()) {
+        parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                               python::SourceReading::File);
+        if (parsed.ok()) {
             for (const auto &unit : chunk.units)
                 unit->verdict = Verdict::Parses;
         } else if (chunk.units.size() == 1) {
@@ -421,12 +428,12 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
             return false;
         }
     } else if (judge_units()) {
-        chunk.parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
-                                     python::SourceReading::File);
-        if (!chunk.parsed.ok())
+        parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                               python::SourceReading::File);
+        if (!parsed.ok())
             return false;
     }
-    chunk.parses = chunk.parsed.tree.root() != nullptr;
+    chunk.parses = parsed.tree.root() != nullptr;
     if (!chunk.parses)
         return true;
     for (size_t i = 0; i < chunk.units.size(); ++i) {
@@ -447,32 +454,40 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
         if (defines && known < 2)
             chunk.defined.push_back(id);
         known = std::max<char>(known, defines ? 2 : 1);
+        return id;
     };
     // The parts the interpreter does not evaluate when their line runs.
     std::vector<const Node *> never_parts, annotation_parts;
-    // Breadth-first, as ast.walk visits, each node with its depth and whether the innermost
-    // definition around it is a function.
+    // The definitions around each one (its own index first, then the ones outside it, -1 ends).
+    std::vector<int> outer_definition;
+    // Breadth-first, as ast.walk visits, each node with its depth, whether the innermost
+    // definition around it is a function, and the index of that definition (the node itself
+    // when it is one), or -1.
     struct Visit
     {
         const Node *node;
         int depth;
         bool in_function;
+        int definition;
     };
-    std::vector<Visit> nodes {{chunk.parsed.tree.root(), 0, false}};
+    std::vector<Visit> nodes {{parsed.tree.root(), 0, false, -1}};
     for (size_t next = 0; next < nodes.size(); ++next) {
-        const auto [node, depth, in_function] = nodes[next];
+        auto [node, depth, in_function, definition] = nodes[next];
+        if (is_definition(*node)) {
+            outer_definition.push_back(definition);
+            definition = int(chunk.definitions.size());
+            chunk.definitions.push_back({node->line, node->end_line, {}});
+        }
         const bool children_in_function = in_function_body(*node, in_function);
         for (const python::NodeList &list : node->fields) {
             for (const Node *child : list) {
                 if (child)
-                    nodes.push_back({child, depth + 1, children_in_function});
+                    nodes.push_back({child, depth + 1, children_in_function, definition});
             }
         }
         add_unevaluated_parts(*node, in_function, never_parts, annotation_parts);
-        if (is_definition(*node))
-            chunk.definitions.push_back(node);
         if (node->kind == NodeKind::Name && node->ctx == python::Context::Load
-            && !chunk.parsed.tree.is_source_slice(node->name)) {
+            && !parsed.tree.is_source_slice(node->name)) {
             // A name that is the text of its token was judged by the token pass; only a name
             // the interpreter normalised needs the tree.
             chunk.tree_names.push_back(
@@ -483,13 +498,18 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
         if (imports_future_annotations(*node))
             chunk.future_annotations = true;
         const QStringView name = defined_name(*node);
-        if (!name.isNull())
-            bind(name, true);
+        if (!name.isNull()) {
+            const int id = bind(name, true);
+            for (int d = definition; d >= 0; d = outer_definition[size_t(d)])
+                chunk.definitions[size_t(d)].names.push_back(id);
+        }
         QStringView single;
         for (QStringView other : other_bound_names(*node, single))
             bind(other, false);
     }
-    chunk.scopes = read_scopes(*chunk.parsed.tree.root(), chunk.source, names, postponed);
+    for (Definition &inside : chunk.definitions)
+        keep_each_once(inside.names);
+    chunk.scopes = read_scopes(*parsed.tree.root(), chunk.source, names, postponed);
 
     // A name the interpreter does not evaluate is never judged; one in an annotation waits for
     // whether the file imports annotations from __future__.

@@ -83,7 +83,7 @@ struct Checker::State
 
     CheckResult result;
     bool ranked = false;
-    const python::Node *ranked_scope = nullptr;
+    const checking::Definition *ranked_scope = nullptr;
 
     void reset_names();
     void read(const QString &previous_text);

@@ -107,7 +107,8 @@ struct Unit
     bool reread_by_error_search = false;
     enum class Verdict : unsigned char { Unknown, Parses, Fails };
     Verdict verdict = Verdict::Unknown;
-    // Whether the statement starts hold only words close to a keyword, in the checker's numbers.
+    // Whether the statement starts hold only words close to a keyword and the name candidates
+    // only names close to a built-in, in the checker's numbers.
     bool judged = false;
     std::vector<int> name_ids; // the name of each NAME token
     std::vector<NameCandidate> name_candidates;
@@ -118,6 +119,15 @@ struct Unit
     // Each name assigned to at the statement level ("name =", "name +="), once: the tokens
     // show it to be a name even where the text does not parse.
     std::vector<int> assigned;
+};
+
+// A function or class definition of a chunk: its lines, and each name defined inside it (its
+// own name included) once, which completion ranks first when the cursor is there.
+struct Definition
+{
+    int line = 0;
+    int end_line = 0;
+    std::vector<int> names;
 };
 
 // What the check learnt from one chunk read alone. Lines are counted from the chunk's start.
@@ -139,11 +149,12 @@ struct Chunk
     // (only for chunks read on other threads).
     std::unique_ptr<NameTable> local_names;
 
-    python::ParseResult parsed; // the definitions point into its tree
+    // The tree is not kept: what later checks need of it is below, and the rare check that
+    // needs more parses the chunk again.
     // The name candidates of the units, judged by the tree: those in parts the interpreter never
     // evaluates left out, those in annotations marked.
     std::vector<NameCandidate> name_candidates;
-    std::vector<const python::Node *> definitions; // in visiting order
+    std::vector<Definition> definitions; // in visiting order
     std::vector<int> defined; // each defined name once
     // Each name the tree binds once: the defined names, exception and match captures, type
     // parameters, global and nonlocal names.

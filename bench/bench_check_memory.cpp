@@ -59,11 +59,11 @@ bool same_result(const analysis::CheckResult &a, const analysis::CheckResult &b)
         && a.warning_messages == b.warning_messages;
 }
 
-// Six characters a line on average, as short statements of a generated file are.
+// Six characters a line, as short statements of a generated file are.
 QString short_lines()
 {
     static const char *const LINES[]
-        = {"a = 1\n", "b = a\n", "f(b)\n", "c=a+b\n", "print(c)\n", "\n"};
+        = {"a = 1\n", "b = a\n", "f(bc)\n", "c=a+b\n", "del c\n", "#note\n"};
     QString text;
     text.reserve(SHORT_LINES * 6);
     for (int i = 0; i < SHORT_LINES; ++i)
@@ -71,15 +71,18 @@ QString short_lines()
     return text;
 }
 
-QString long_expression(double megabytes)
+// `x = 1+1+...+1\n` (`op` "+"), or `x = [1,1,...,1]\n` (`op` ","), of about `megabytes`.
+QString long_expression(double megabytes, QChar op)
 {
     const qsizetype terms = qsizetype(megabytes * 1e6 / 2);
     QString text;
     text.reserve(terms * 2 + 8);
-    text.append(u"x = 1");
-    for (qsizetype i = 1; i < terms; ++i)
-        text.append(u"+1");
-    text.append(u'\n');
+    text.append(op == u',' ? u"x = [1" : u"x = 1");
+    for (qsizetype i = 1; i < terms; ++i) {
+        text.append(op);
+        text.append(u'1');
+    }
+    text.append(op == u',' ? u"]\n" : u"\n");
     return text;
 }
 
@@ -89,6 +92,7 @@ void measure(const char *label, const QString &text, qsizetype at, QChar key)
     std::printf("%s: %lld characters (%.1f MB as UTF-8, %.1f MB in memory)\n", label,
                 qlonglong(text.size()), double(text.toUtf8().size()) / MB,
                 double(text.size()) * 2 / MB);
+    const QString typed = QString(text).insert(at, key);
     const double before = resident_bytes();
     analysis::Checker checker;
     QElapsedTimer timer;
@@ -101,24 +105,27 @@ void measure(const char *label, const QString &text, qsizetype at, QChar key)
     std::printf("  retained by the Checker   %10.1f MB, %.1f bytes per character (at most %.0f)\n",
                 retained / MB, retained / double(text.size()), RETAINED_LIMIT);
 
-    const QString typed = QString(text).insert(at, key);
+    const QString *states[2] = {&typed, &text};
+    analysis::CheckResult results[2];
     double key_ms[2];
-    bool equal = true;
     for (int round = 0; round < 2; ++round) {
-        const QString &state = round == 0 ? typed : text;
         timer.restart();
-        const analysis::CheckResult &result = checker.check(state, 1);
+        results[round] = checker.check(*states[round], 1);
         key_ms[round] = elapsed_ms(timer);
+    }
+    std::printf("  retained after the keys   %10.1f MB\n", (resident_bytes() - before) / MB);
+    bool equal = true;
+    double whole_ms = 0;
+    for (int round = 0; round < 2; ++round) {
+        timer.restart();
         analysis::Checker whole(analysis::CheckMode::Whole);
-        equal = equal && same_result(result, whole.check(state, 1));
+        equal = equal && same_result(results[round], whole.check(*states[round], 1));
+        if (round == 0)
+            whole_ms = elapsed_ms(timer);
     }
     std::printf("  keystroke '%c' and back    %10.1f ms, %.1f ms%s\n", key.toLatin1(), key_ms[0],
                 key_ms[1], equal ? "" : "  (result DIFFERS from the whole check)");
-    std::printf("  retained after the keys   %10.1f MB\n", (resident_bytes() - before) / MB);
-    timer.restart();
-    analysis::Checker whole(analysis::CheckMode::Whole);
-    whole.check(typed, 1);
-    std::printf("  whole check of the typed  %10.1f ms\n", elapsed_ms(timer));
+    std::printf("  whole check of the typed  %10.1f ms\n", whole_ms);
 }
 
 } // namespace
@@ -131,12 +138,15 @@ int main(int argc, char **argv)
         const QString text = short_lines();
         measure("short lines", text, text.size() / 2, u'#');
     }
-    {
-        const QString text = long_expression(expression_mb);
-        // A digit in the middle keeps the expression valid; the measure of an invalid one
-        // follows.
-        measure("one-line expression", text, text.size() / 2 & ~qsizetype(1), u'2');
-        measure("one-line expression, invalid key", text, text.size() / 2 & ~qsizetype(1), u'*');
+    // A digit typed before a term keeps the expression valid, a "*" does not. A sum nests one
+    // level deeper with each term, too deep for the interpreter; a list is flat and parses.
+    for (const QChar op : {u',', u'+'}) {
+        const QString text = long_expression(expression_mb, op);
+        const qsizetype term = text.size() / 2 & ~qsizetype(1);
+        const bool list = op == u',';
+        measure(list ? "one-line list" : "one-line sum", text, term, u'2');
+        measure(list ? "one-line list, invalid key" : "one-line sum, invalid key", text, term,
+                u'*');
     }
     std::printf("peak resident size of the run %.1f MB\n", status_bytes("VmHWM") / MB);
     return 0;

@@ -108,22 +108,30 @@ void Checker::State::locate_syntax_error()
     const qsizetype start = all[from].start;
     const qsizetype end = until < all.size() ? all[until].start : text.size();
     const bool stand_in = all[from].unit->in_body;
-    const python::ParseResult reread = stand_in
-        ? python::parse(standing_alone(QStringView(text).mid(start, end - start), true),
-                        python::ErrorDetail::Located, python::SourceReading::File)
-        : python::parse(start == 0 && end == text.size() ? text : text.mid(start, end - start),
-                        python::ErrorDetail::Located, python::SourceReading::File);
+    // nullopt when the stretch parses.
+    std::optional<python::SyntaxError> reread;
+    if (until == from + 1 && all[from].unit->located_error) {
+        reread = all[from].unit->located_error;
+    } else {
+        reread
+            = (stand_in
+                   ? python::parse(standing_alone(QStringView(text).mid(start, end - start), true),
+                                   python::ErrorDetail::Located, python::SourceReading::File)
+                   : python::parse(start == 0 && end == text.size() ? text
+                                                                    : text.mid(start, end - start),
+                                   python::ErrorDetail::Located, python::SourceReading::File))
+                  .error;
+    }
     const int header_lines = stand_in ? 1 : 0;
-    if (all.size() > 1
-        && (reread.ok() || (reread.error->line && *reread.error->line <= header_lines))) {
+    if (all.size() > 1 && (!reread || (reread->line && *reread->line <= header_lines))) {
         // The units disagree with the whole text: read it as one piece instead.
         read_whole();
         combine();
         return;
     }
-    if (reread.ok())
+    if (!reread)
         return;
-    const python::SyntaxError &error = *reread.error;
+    const python::SyntaxError &error = *reread;
     if (error.line && error.offset)
         result.syntax_errors.append(
             {*error.line - header_lines + all[from].first_line, *error.offset, error.end_offset});

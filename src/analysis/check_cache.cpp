@@ -150,6 +150,26 @@ void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
         std::rethrow_exception(failure);
 }
 
+// Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
+// fixed word: no other can ever be reported. `names` numbers them.
+void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_keyword,
+                      Verdicts &close_to_builtin)
+{
+    const auto keep_close = [&names](auto &list, Verdicts &close) {
+        std::erase_if(list, [&](const auto &name) { return !close.has_match(names, name.id); });
+        list.shrink_to_fit();
+    };
+    for (const auto &unit : chunk.units) {
+        if (unit->judged)
+            continue;
+        keep_close(unit->statement_starts, close_to_keyword);
+        keep_close(unit->name_candidates, close_to_builtin);
+        unit->judged = true;
+    }
+    keep_close(chunk.name_candidates, close_to_builtin);
+    keep_close(chunk.tree_names, close_to_builtin);
+}
+
 } // namespace
 
 void Checker::State::reset_names()
@@ -202,20 +222,7 @@ void Checker::State::finish_chunk(Chunk &chunk)
         renumber_names(chunk.scopes, number);
         chunk.local_names.reset();
     }
-    // Only a name close to a fixed word can ever be reported: the others are not kept.
-    const auto keep_close = [this](auto &list, Verdicts &close) {
-        std::erase_if(list, [&](const auto &name) { return !close.has_match(names, name.id); });
-        list.shrink_to_fit();
-    };
-    for (const auto &unit : chunk.units) {
-        if (unit->judged)
-            continue;
-        keep_close(unit->statement_starts, close_to_keyword);
-        keep_close(unit->name_candidates, close_to_builtin);
-        unit->judged = true;
-    }
-    keep_close(chunk.name_candidates, close_to_builtin);
-    keep_close(chunk.tree_names, close_to_builtin);
+    keep_close_names(chunk, names, close_to_keyword, close_to_builtin);
     count(chunk, 1);
 }
 
@@ -448,6 +455,11 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         auto local = std::make_unique<NameTable>(table_of_fixed_words());
         UnitCache units;
         pieces[i] = read_piece(text, bounds[i], bounds[i + 1], *local, &units);
+        // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
+        // left to judge.
+        Verdicts close_to_keyword {PYTHON_KEYWORDS};
+        Verdicts close_to_builtin {PYTHON_BUILTINS};
+        keep_close_names(*pieces[i], *local, close_to_keyword, close_to_builtin);
         pieces[i]->local_names = std::move(local);
     });
     for (size_t i = 0; i < pieces.size(); ++i) {

@@ -398,14 +398,18 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
             = i + 1 < chunk.units.size() ? chunk.unit_starts[i + 1] : chunk.source.size();
         return QStringView(chunk.source).mid(from, to - from);
     };
+    const auto give_verdict = [](Unit &unit, const python::ParseResult &parsed) {
+        unit.verdict = parsed.ok() ? Verdict::Parses : Verdict::Fails;
+        if (parsed.error && parsed.error->located)
+            unit.located_error = parsed.error;
+    };
     const auto judge_units = [&] {
         bool all = true;
         for (size_t i = 0; i < chunk.units.size(); ++i) {
             Unit &unit = *chunk.units[i];
             if (unit.verdict == Verdict::Unknown)
-                unit.verdict = parse_unit(unit_text(i), unit, python::ErrorDetail::VerdictOnly).ok()
-                    ? Verdict::Parses
-                    : Verdict::Fails;
+                give_verdict(unit,
+                             parse_unit(unit_text(i), unit, python::ErrorDetail::VerdictOnly));
             all = all && unit.verdict == Verdict::Parses;
         }
         return all;
@@ -423,7 +427,7 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
             for (const auto &unit : chunk.units)
                 unit->verdict = Verdict::Parses;
         } else if (chunk.units.size() == 1) {
-            chunk.units[0]->verdict = Verdict::Fails;
+            give_verdict(*chunk.units[0], parsed);
         } else if (judge_units()) {
             return false;
         }

@@ -107,6 +107,10 @@ struct Unit
     bool reread_by_error_search = false;
     enum class Verdict : unsigned char { Unknown, Parses, Fails };
     Verdict verdict = Verdict::Unknown;
+    // When it fails and the parser reading it alone (under the stand-in header in a body) already
+    // placed the mistake as the interpreter does: that error, so a text of this one unit is not
+    // read again to place it.
+    std::optional<python::SyntaxError> located_error;
     // Whether the statement starts hold only words close to a keyword and the name candidates
     // only names close to a built-in, in the checker's numbers.
     bool judged = false;

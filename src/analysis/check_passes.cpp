@@ -7,6 +7,7 @@
 #include "python/syntax_tree.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -446,27 +447,33 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
             chunk.name_candidates.push_back(name);
         }
     }
-    // Per name: 1 when bound, 2 when also defined.
+    // The tree is walked depth first, which follows the nodes through memory, and what must be
+    // in the order of ast.walk (breadth first) is put in that order afterwards: by depth, and
+    // within a depth in the order of the text, which is the depth-first order.
     std::vector<char> bound(size_t(names.size()), 0);
-    const auto bind = [&](QStringView name, bool defines) {
+    struct DefinedAt
+    {
+        int depth;
+        int id;
+    };
+    std::vector<DefinedAt> defined;
+    const auto bind = [&](QStringView name) {
         const int id = names.intern(name);
         if (size_t(id) >= bound.size())
             bound.resize(size_t(names.size()), 0);
-        char &known = bound[size_t(id)];
-        if (!known)
+        if (!bound[size_t(id)]) {
+            bound[size_t(id)] = 1;
             chunk.bound.push_back(id);
-        if (defines && known < 2)
-            chunk.defined.push_back(id);
-        known = std::max<char>(known, defines ? 2 : 1);
+        }
         return id;
     };
     // The parts the interpreter does not evaluate when their line runs.
     std::vector<const Node *> never_parts, annotation_parts;
-    // The definitions around each one (its own index first, then the ones outside it, -1 ends).
+    // Per definition, the one around it, or -1; and its depth.
     std::vector<int> outer_definition;
-    // Breadth-first, as ast.walk visits, each node with its depth, whether the innermost
-    // definition around it is a function, and the index of that definition (the node itself
-    // when it is one), or -1.
+    std::vector<int> definition_depth;
+    // Each node with its depth, whether the innermost definition around it is a function, and
+    // the index of that definition (the node itself when it is one), or -1.
     struct Visit
     {
         const Node *node;
@@ -474,19 +481,22 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
         bool in_function;
         int definition;
     };
-    std::vector<Visit> nodes {{parsed.tree.root(), 0, false, -1}};
-    for (size_t next = 0; next < nodes.size(); ++next) {
-        auto [node, depth, in_function, definition] = nodes[next];
+    std::vector<Visit> stack {{parsed.tree.root(), 0, false, -1}};
+    while (!stack.empty()) {
+        auto [node, depth, in_function, definition] = stack.back();
+        stack.pop_back();
         if (is_definition(*node)) {
             outer_definition.push_back(definition);
+            definition_depth.push_back(depth);
             definition = int(chunk.definitions.size());
             chunk.definitions.push_back({node->line, node->end_line, {}});
         }
         const bool children_in_function = in_function_body(*node, in_function);
-        for (const python::NodeList &list : node->fields) {
-            for (const Node *child : list) {
-                if (child)
-                    nodes.push_back({child, depth + 1, children_in_function, definition});
+        // Last child first onto the stack, so the first comes off first.
+        for (auto list = node->fields.rbegin(); list != node->fields.rend(); ++list) {
+            for (auto child = list->rbegin(); child != list->rend(); ++child) {
+                if (*child)
+                    stack.push_back({*child, depth + 1, children_in_function, definition});
             }
         }
         add_unevaluated_parts(*node, in_function, never_parts, annotation_parts);
@@ -503,13 +513,35 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
             chunk.future_annotations = true;
         const QStringView name = defined_name(*node);
         if (!name.isNull()) {
-            const int id = bind(name, true);
+            const int id = bind(name);
+            defined.push_back({depth, id});
             for (int d = definition; d >= 0; d = outer_definition[size_t(d)])
                 chunk.definitions[size_t(d)].names.push_back(id);
         }
         QStringView single;
         for (QStringView other : other_bound_names(*node, single))
-            bind(other, false);
+            bind(other);
+    }
+    const auto by_depth = [](const auto &a, const auto &b) { return a.depth < b.depth; };
+    std::stable_sort(defined.begin(), defined.end(), by_depth);
+    for (const DefinedAt &at : defined) {
+        if (bound[size_t(at.id)] < 2) {
+            bound[size_t(at.id)] = 2;
+            chunk.defined.push_back(at.id);
+        }
+    }
+    std::stable_sort(chunk.tree_names.begin(), chunk.tree_names.end(), by_depth);
+    if (chunk.definitions.size() > 1) {
+        std::vector<size_t> order(chunk.definitions.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return definition_depth[a] < definition_depth[b];
+        });
+        std::vector<Definition> visited;
+        visited.reserve(order.size());
+        for (size_t i : order)
+            visited.push_back(std::move(chunk.definitions[i]));
+        chunk.definitions = std::move(visited);
     }
     for (Definition &inside : chunk.definitions)
         keep_each_once(inside.names);

@@ -457,9 +457,9 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         pieces[i] = read_piece(text, bounds[i], bounds[i + 1], *local, &units);
         // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
         // left to judge.
-        Verdicts close_to_keyword {PYTHON_KEYWORDS};
-        Verdicts close_to_builtin {PYTHON_BUILTINS};
-        keep_close_names(*pieces[i], *local, close_to_keyword, close_to_builtin);
+        Verdicts local_keyword {PYTHON_KEYWORDS};
+        Verdicts local_builtin {PYTHON_BUILTINS};
+        keep_close_names(*pieces[i], *local, local_keyword, local_builtin);
         pieces[i]->local_names = std::move(local);
     });
     for (size_t i = 0; i < pieces.size(); ++i) {

@@ -170,6 +170,36 @@ void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_k
     keep_close(chunk.tree_names, close_to_builtin);
 }
 
+// Gives the names of a chunk that numbered them on its own the numbers of `number`. Touches
+// nothing but the chunk.
+void renumber_chunk(Chunk &chunk, const std::vector<int> &number)
+{
+    for (const auto &unit : chunk.units) {
+        for (int &id : unit->name_ids)
+            id = number[size_t(id)];
+        for (NameCandidate &name : unit->name_candidates)
+            name.id = number[size_t(name.id)];
+        for (NameCandidate &start : unit->statement_starts)
+            start.id = number[size_t(start.id)];
+        for (int &id : unit->assigned)
+            id = number[size_t(id)];
+    }
+    for (NameCandidate &name : chunk.name_candidates)
+        name.id = number[size_t(name.id)];
+    for (int &id : chunk.defined)
+        id = number[size_t(id)];
+    for (int &id : chunk.bound)
+        id = number[size_t(id)];
+    for (TreeName &name : chunk.tree_names)
+        name.id = number[size_t(name.id)];
+    for (Definition &inside : chunk.definitions) {
+        for (int &id : inside.names)
+            id = number[size_t(id)];
+    }
+    renumber_names(chunk.scopes, number);
+    chunk.local_names.reset();
+}
+
 } // namespace
 
 void Checker::State::reset_names()
@@ -192,38 +222,19 @@ void Checker::State::reset_names()
 // statement starts and name candidates of its new units and adds the chunk to the sums.
 void Checker::State::finish_chunk(Chunk &chunk)
 {
-    if (chunk.local_names) {
-        const NameTable &local = *chunk.local_names;
-        std::vector<int> number(size_t(local.size()));
-        for (int id = 0; id < local.size(); ++id)
-            number[size_t(id)] = is_fixed_word(id) ? id : names.intern(local.name(id));
-        for (const auto &unit : chunk.units) {
-            for (int &id : unit->name_ids)
-                id = number[size_t(id)];
-            for (NameCandidate &name : unit->name_candidates)
-                name.id = number[size_t(name.id)];
-            for (NameCandidate &start : unit->statement_starts)
-                start.id = number[size_t(start.id)];
-            for (int &id : unit->assigned)
-                id = number[size_t(id)];
-        }
-        for (NameCandidate &name : chunk.name_candidates)
-            name.id = number[size_t(name.id)];
-        for (int &id : chunk.defined)
-            id = number[size_t(id)];
-        for (int &id : chunk.bound)
-            id = number[size_t(id)];
-        for (TreeName &name : chunk.tree_names)
-            name.id = number[size_t(name.id)];
-        for (Definition &inside : chunk.definitions) {
-            for (int &id : inside.names)
-                id = number[size_t(id)];
-        }
-        renumber_names(chunk.scopes, number);
-        chunk.local_names.reset();
-    }
+    if (chunk.local_names)
+        renumber_chunk(chunk, numbers_of(*chunk.local_names));
     keep_close_names(chunk, names, close_to_keyword, close_to_builtin);
     count(chunk, 1);
+}
+
+// The checker's number of each name of `local`.
+std::vector<int> Checker::State::numbers_of(const NameTable &local)
+{
+    std::vector<int> number(size_t(local.size()));
+    for (int id = 0; id < local.size(); ++id)
+        number[size_t(id)] = is_fixed_word(id) ? id : names.intern(local.name(id));
+    return number;
 }
 
 // Adds (sign 1) or takes away (sign -1) what a chunk contributes to the sums over all chunks.
@@ -450,6 +461,7 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     std::stable_sort(order.begin(), order.end(), [&bounds](size_t a, size_t b) {
         return bounds[a + 1] - bounds[a] > bounds[b + 1] - bounds[b];
     });
+    std::mutex names_lock;
     run_in_parallel(pieces.size(), [&](size_t k) {
         const size_t i = order[k];
         auto local = std::make_unique<NameTable>(table_of_fixed_words());
@@ -460,7 +472,14 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         Verdicts local_keyword {PYTHON_KEYWORDS};
         Verdicts local_builtin {PYTHON_BUILTINS};
         keep_close_names(*pieces[i], *local, local_keyword, local_builtin);
-        pieces[i]->local_names = std::move(local);
+        // The checker's table takes the piece's names one piece at a time, in whatever order the
+        // pieces end: which number a name gets changes nothing the check finds.
+        std::vector<int> number;
+        {
+            const std::lock_guard<std::mutex> lock(names_lock);
+            number = numbers_of(*local);
+        }
+        renumber_chunk(*pieces[i], number);
     });
     for (size_t i = 0; i < pieces.size(); ++i) {
         // A piece after one that does not end cleanly was read from the wrong state.

@@ -90,6 +90,7 @@ struct Checker::State
     void read_whole();
     qsizetype read_in_parallel(std::vector<std::unique_ptr<Chunk>> &fresh);
     void finish_chunk(Chunk &chunk);
+    std::vector<int> numbers_of(const NameTable &local);
     void count(const Chunk &chunk, int sign);
     void place_chunks();
     void combine();

@@ -149,14 +149,15 @@ struct Chunk
     bool tokens_ok = false;
     // Whether every unit parses, and so the chunk.
     bool parses = false;
-    // The chunk's own numbers of its names, until finish_chunk maps them onto the checker's
-    // (only for chunks read on other threads).
+    // The chunk's own numbers of its names, until they are mapped onto the checker's (only for
+    // chunks read on other threads).
     std::unique_ptr<NameTable> local_names;
 
     // The tree is not kept: what later checks need of it is below, and the rare check that
     // needs more parses the chunk again.
+
     // The name candidates of the units, judged by the tree: those in parts the interpreter never
-    // evaluates left out, those in annotations marked.
+    // evaluates left out, those in annotations marked; only names close to a built-in stay.
     std::vector<NameCandidate> name_candidates;
     std::vector<Definition> definitions; // in visiting order
     std::vector<int> defined; // each defined name once

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int RUNS = 30;
 constexpr int CACHED_RUNS = 2000;
-constexpr int REFERENCE_RUNS = 3;
+constexpr int REFERENCE_RUNS = 5;
 const char DEFAULT_FILE[] = "test/test_typing.py";
 
 // The check of DEFAULT_FILE before it gave warnings (commit 0b1d8cb): medians of 14 runs of this
@@ -64,7 +64,8 @@ for _ in range(int(sys.argv[2])):
 print("median_ms:", statistics.median(times))
 )py";
 
-double median_ms(int runs, const std::function<void()> &work)
+// The times of `runs` runs of `work`, in milliseconds, fastest first.
+std::vector<double> sorted_times(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -74,7 +75,23 @@ double median_ms(int runs, const std::function<void()> &work)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
+    return times;
+}
+
+double median_ms(int runs, const std::function<void()> &work)
+{
+    const std::vector<double> times = sorted_times(runs, work);
     return times[times.size() / 2];
+}
+
+// The figure of `label` ("median_ms") in the output of tools/reference_check.py, or -1.
+double reference_figure(const QString &out, const QString &label)
+{
+    const QString key = label + ": ";
+    const qsizetype at = out.lastIndexOf(key);
+    if (at < 0)
+        return -1;
+    return out.mid(at + key.size()).section(u'\n', 0, 0).trimmed().toDouble();
 }
 
 QString find_python313()
@@ -260,7 +277,10 @@ int main(int argc, char **argv)
     const int warnings = int(analysis::check_text(text, 1).warnings.size());
     const double tokenize = median_ms(RUNS, [&] { python::tokenize(text); });
     const double parse = median_ms(RUNS, [&] { python::parse(text); });
-    const double whole = median_ms(RUNS, [&] { analysis::check_text(text, 1); });
+    const std::vector<double> whole_times
+        = sorted_times(RUNS, [&] { analysis::check_text(text, 1); });
+    const double whole = whole_times[whole_times.size() / 2];
+    const double whole_min = whole_times.front();
 
     analysis::Checker checker;
     checker.check(text, 1);
@@ -361,7 +381,8 @@ int main(int argc, char **argv)
 
     std::printf("  tokenize                     %9.3f ms\n", tokenize);
     std::printf("  parse                        %9.3f ms\n", parse);
-    std::printf("  whole check, from scratch    %9.3f ms\n", whole);
+    std::printf("  whole check, from scratch    %9.3f ms (fastest of %d: %.3f ms)\n", whole, RUNS,
+                whole_min);
     std::printf("  check again, same text       %9.3f ms\n", same_text);
     std::printf("  check again, cursor moved    %9.3f ms\n", moved_cursor);
     std::printf("  typing at line %d, median of one check:\n", middle_line);
@@ -393,14 +414,17 @@ int main(int argc, char **argv)
     const QString out = python_output(python,
                                       {source_dir() + "/tools/reference_check.py", "--time",
                                        QString::number(REFERENCE_RUNS), path});
-    const qsizetype at = out.lastIndexOf("median_ms: ");
-    if (at < 0) {
+    const double reference = reference_figure(out, "median_ms");
+    const double reference_min = reference_figure(out, "min_ms");
+    if (reference < 0) {
         std::printf("  reference: no timing from tools/reference_check.py\n");
         return 0;
     }
-    const double reference = out.mid(at + 11).trimmed().toDouble();
-    std::printf("  reference (CPython 3.13 tokenize + ast + difflib) %9.3f ms\n", reference);
-    std::printf("  ratio reference / whole check  %.1fx\n", reference / whole);
+    std::printf("  reference (CPython 3.13 tokenize + ast + difflib) %9.3f ms (fastest of %d: %.3f "
+                "ms)\n",
+                reference, REFERENCE_RUNS, reference_min);
+    std::printf("  ratio reference / whole check  %.1fx (fastest against fastest %.1fx)\n",
+                reference / whole, reference_min / whole_min);
 
     const QString flakes = python_output(
         python, {"-c", PYFLAKES_TIMING, path, QString::number(REFERENCE_RUNS)}, PYFLAKES_PATH);

@@ -1,5 +1,6 @@
 #include "analysis/check.h"
 #include "core/file_manager.h"
+#include "python/parser.h"
 
 #include <QDir>
 #include <QFile>
@@ -997,6 +998,65 @@ private slots:
         const QString failure = session.run();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(session.steps() >= steps);
+    }
+
+    // One long line: a sum nested too deep for the interpreter, whose mistake the first parse
+    // already places, and a flat list that parses. Keys typed into it, valid and not, and the
+    // sum brought to the depth limit and past it.
+    void long_one_line_texts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("parses");
+
+        const auto repeated = [](const QString &first, const QString &next, int terms) {
+            QString text = first;
+            for (int i = 1; i < terms; ++i)
+                text += next;
+            return text;
+        };
+        const QString too_deep = "x = " + repeated("1", "+1", 12000) + "\n";
+        QTest::newRow("sum too deep") << too_deep << "2*+(" << false;
+        QTest::newRow("sum at the depth limit")
+            << "x = " + repeated("1", "+1", 9990) + "\nprint(x)\n"
+            << "+1+1+1+1+1+1+1+1" << true;
+        QTest::newRow("flat list") << "x = [" + repeated("1", ",1", 30000) + "]\nprint(lenn(x))\n"
+                                   << "2*,]" << true;
+    }
+
+    void long_one_line_texts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(bool, parses);
+        // The check of a text of one unit takes the place of its mistake from the parse that
+        // found it, in both modes: it must be the place the parser gives when asked for it.
+        const auto placed_as_asked = [](const QString &state, const CheckResult &result) {
+            if (result.parsed)
+                return true;
+            const python::ParseResult located
+                = python::parse(state, python::ErrorDetail::Located, python::SourceReading::File);
+            return located.error && located.error->line && located.error->offset
+                && !result.syntax_errors.isEmpty()
+                && result.syntax_errors.last()
+                == IssueSpan {*located.error->line, *located.error->offset,
+                              located.error->end_offset};
+        };
+        Checker checker;
+        QCOMPARE(checker.check(text, 1).parsed, parses);
+        QVERIFY(differences(checker.last_result(), whole_check(text, 1)).isEmpty());
+        QVERIFY(placed_as_asked(text, checker.last_result()));
+        // Into the middle of the line, after a term.
+        const qsizetype at = text.indexOf(u'\n') / 2 | 1;
+        QString state = text;
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            state.insert(at + i, typed[i]);
+            const CheckResult &result = checker.check(state, 1);
+            const QString found = differences(result, whole_check(state, 1));
+            QVERIFY2(found.isEmpty(),
+                     qPrintable(QStringLiteral("after %1 keys:\n%2").arg(i + 1).arg(found)));
+            QVERIFY2(placed_as_asked(state, result), qPrintable(QString::number(i + 1)));
+        }
     }
 
     // The comparison itself must see a difference in each field, or the runs above prove nothing.

@@ -7,7 +7,8 @@ the file with the cursor on line 1), so the two can be compared byte for byte.
 
     reference_check.py [--time N] [--cursor-line N] [--parsable-only] FILE...
 
---time N        run the whole check N times over all files and end with "median_ms: X"
+--time N        run the whole check N times over all files and end with "min_ms: X" and
+                "median_ms: X"
 --cursor-line N rank the suggestions for the cursor on line N instead of line 1
 --parsable-only skip (print nothing for) files that ast.parse rejects or that cannot be read
 
@@ -663,6 +664,7 @@ def main(argv):
             for _, text in texts:
                 check(text, cursor_line)
             times.append((time.perf_counter() - begin) * 1000.0)
+        print(f"min_ms: {min(times):.3f}")
         print(f"median_ms: {statistics.median(times):.3f}")
 
 

@@ -702,6 +702,7 @@ ParseResult parse(const QString &source, ErrorDetail detail, SourceReading readi
         error.offset = raised.offset;
         error.end_line = raised.end_line;
         error.end_offset = raised.end_offset;
+        error.located = detail == ErrorDetail::Located;
         result.error = error;
         storage.reset();
         return result;

@@ -32,6 +32,10 @@ struct SyntaxError
     // One past the last unit of the faulty text, 1-based; like the interpreter's it may be 0 or
     // negative when the error has no extent.
     std::optional<int> end_offset;
+    // Whether the position is where the interpreter puts the mistake: always so when the error
+    // was asked for with ErrorDetail::Located, and with VerdictOnly for a mistake found only after
+    // the whole text was read (a tree too deep).
+    bool located = true;
 };
 
 struct ParseResult

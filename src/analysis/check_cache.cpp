@@ -1,0 +1,494 @@
+#include "analysis/check_passes.h"
+#include "analysis/check_state.h"
+#include "analysis/chunks.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Keeps the chunks of the text up to date: cuts the text into chunks and the long definition
+// bodies into units, reads again only the chunks an edit touched, and reads a long new text on
+// several threads.
+
+namespace analysis {
+
+using namespace checking;
+
+namespace {
+
+// Units shorter than this are joined with the statements after them, as parsing a unit costs a
+// little on its own.
+constexpr qsizetype MIN_UNIT_SIZE = 512;
+
+// The units already read, by where they stand in the text being read: those of the old chunks
+// whose text did not change, and those read while looking for where a chunk may end.
+class UnitCache
+{
+public:
+    std::shared_ptr<Unit> find(qsizetype start, qsizetype size) const
+    {
+        const auto found = _units.find({start, size});
+        return found == _units.end() ? nullptr : found->second;
+    }
+    void add(qsizetype start, qsizetype size, std::shared_ptr<Unit> unit)
+    {
+        _units[{start, size}] = std::move(unit);
+    }
+
+private:
+    std::map<std::pair<qsizetype, qsizetype>, std::shared_ptr<Unit>> _units;
+};
+
+// Tokenizes the piece [start, end) of the text read alone, cut into units where the body of its
+// last definition allows (when `cut` is set). Touches nothing shared but `names` and `cache`,
+// so pieces can be read on several threads at once when each has its own of both.
+std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
+                                      NameTable &names, UnitCache *cache, bool cut = true)
+{
+    auto chunk = std::make_unique<Chunk>();
+    chunk->source = text.mid(start, end - start);
+    const QStringView source = chunk->source;
+    const qsizetype size = source.size();
+    const chunks::Body body = cut ? chunks::body_of_last_definition(source) : chunks::Body();
+    QStringView indentation = body.indentation;
+    const auto next_cut = [&](qsizetype from) {
+        return indentation.isEmpty() ? size : chunks::next_body_cut(source, from, indentation);
+    };
+    const auto unit_at = [&](qsizetype from, qsizetype to) {
+        std::shared_ptr<Unit> unit = cache ? cache->find(start + from, to - from) : nullptr;
+        if (!unit) {
+            unit = read_unit(chunk->source.mid(from, to - from), from > 0, names);
+            if (cache)
+                cache->add(start + from, to - from, unit);
+        }
+        return unit;
+    };
+    int line = 0;
+    for (qsizetype from = 0; from < size || chunk->units.empty();) {
+        qsizetype to = next_cut(from == 0 ? body.from - 1 : from);
+        while (to < size && to - from < MIN_UNIT_SIZE)
+            to = next_cut(to);
+        std::shared_ptr<Unit> unit;
+        // A unit that does not end cleanly (a string or bracket runs on) takes ever more of the
+        // statements after it, up to the end of the chunk.
+        for (int step = 1;; step *= 2) {
+            unit = unit_at(from, to);
+            if (to >= size || unit->clean)
+                break;
+            for (int k = 0; k < step && to < size; ++k)
+                to = next_cut(to);
+        }
+        // Where the tokens disagree with the cutting, the rest of the chunk is one unit.
+        const bool agrees
+            = from == 0 ? unit->open_body == indentation : unit->first_indentation == indentation;
+        if (!indentation.isEmpty() && (!agrees || unit->leaves_body) && to < size) {
+            indentation = QStringView();
+            if (!agrees || from == 0)
+                continue;
+            unit = unit_at(from, size);
+            to = size;
+        }
+        chunk->units.push_back(unit);
+        chunk->unit_starts.push_back(from);
+        chunk->unit_lines.push_back(line);
+        line += unit->line_breaks;
+        from = to;
+    }
+    chunk->line_breaks = line;
+    chunk->clean = chunk->last_unit().clean;
+    chunk->tokens_ok = chunk->last_unit().tokens_ok;
+    return chunk;
+}
+
+// Reads a piece of the text as a chunk: its units, then its tree.
+std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetype end,
+                                  NameTable &names, UnitCache *cache, Postponement postponed = {})
+{
+    std::unique_ptr<Chunk> chunk = tokenize_chunk(text, start, end, names, cache);
+    if (!read_chunk(*chunk, names, postponed)) {
+        chunk = tokenize_chunk(text, start, end, names, nullptr, false);
+        read_chunk(*chunk, names, postponed);
+    }
+    return chunk;
+}
+
+// Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
+void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
+{
+    const size_t threads = std::min<size_t>(
+        {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
+    std::atomic<size_t> next {0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto worker = [&] {
+        try {
+            for (size_t i; (i = next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_lock);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread &thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
+// fixed word: no other can ever be reported. `names` numbers them.
+void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_keyword,
+                      Verdicts &close_to_builtin)
+{
+    const auto keep_close = [&names](auto &list, Verdicts &close) {
+        std::erase_if(list, [&](const auto &name) { return !close.has_match(names, name.id); });
+        list.shrink_to_fit();
+    };
+    for (const auto &unit : chunk.units) {
+        if (unit->judged)
+            continue;
+        keep_close(unit->statement_starts, close_to_keyword);
+        keep_close(unit->name_candidates, close_to_builtin);
+        unit->judged = true;
+    }
+    keep_close(chunk.name_candidates, close_to_builtin);
+    keep_close(chunk.tree_names, close_to_builtin);
+}
+
+// Gives the names of a chunk that numbered them on its own the numbers of `number`. Touches
+// nothing but the chunk.
+void renumber_chunk(Chunk &chunk, const std::vector<int> &number)
+{
+    for (const auto &unit : chunk.units) {
+        for (int &id : unit->name_ids)
+            id = number[size_t(id)];
+        for (NameCandidate &name : unit->name_candidates)
+            name.id = number[size_t(name.id)];
+        for (NameCandidate &start : unit->statement_starts)
+            start.id = number[size_t(start.id)];
+        for (int &id : unit->assigned)
+            id = number[size_t(id)];
+    }
+    for (NameCandidate &name : chunk.name_candidates)
+        name.id = number[size_t(name.id)];
+    for (int &id : chunk.defined)
+        id = number[size_t(id)];
+    for (int &id : chunk.bound)
+        id = number[size_t(id)];
+    for (TreeName &name : chunk.tree_names)
+        name.id = number[size_t(name.id)];
+    for (Definition &inside : chunk.definitions) {
+        for (int &id : inside.names)
+            id = number[size_t(id)];
+    }
+    renumber_names(chunk.scopes, number);
+    chunk.local_names.reset();
+}
+
+} // namespace
+
+void Checker::State::reset_names()
+{
+    names = table_of_fixed_words();
+    close_to_keyword.clear();
+    close_to_builtin.clear();
+    chunks.clear();
+    starts.clear();
+    first_lines.clear();
+    uses.clear();
+    binding_chunks.clear();
+    assigning_chunks.clear();
+    star_import_chunks = 0;
+    future_annotation_chunks = 0;
+    warning_join.clear();
+}
+
+// Gives the names the chunk numbered on its own their numbers in the checker's table, judges the
+// statement starts and name candidates of its new units and adds the chunk to the sums.
+void Checker::State::finish_chunk(Chunk &chunk)
+{
+    if (chunk.local_names)
+        renumber_chunk(chunk, numbers_of(*chunk.local_names));
+    keep_close_names(chunk, names, close_to_keyword, close_to_builtin);
+    count(chunk, 1);
+}
+
+// The checker's number of each name of `local`.
+std::vector<int> Checker::State::numbers_of(const NameTable &local)
+{
+    std::vector<int> number(size_t(local.size()));
+    for (int id = 0; id < local.size(); ++id)
+        number[size_t(id)] = is_fixed_word(id) ? id : names.intern(local.name(id));
+    return number;
+}
+
+// Adds (sign 1) or takes away (sign -1) what a chunk contributes to the sums over all chunks.
+void Checker::State::count(const Chunk &chunk, int sign)
+{
+    uses.resize(size_t(names.size()), 0);
+    binding_chunks.resize(size_t(names.size()), 0);
+    assigning_chunks.resize(size_t(names.size()), 0);
+    for (const auto &unit : chunk.units) {
+        for (int id : unit->name_ids)
+            uses[size_t(id)] += sign;
+        for (int id : unit->assigned)
+            assigning_chunks[size_t(id)] += sign;
+    }
+    for (int id : chunk.bound)
+        binding_chunks[size_t(id)] += sign;
+    if (chunk.star_import)
+        star_import_chunks += sign;
+    if (chunk.future_annotations)
+        future_annotation_chunks += sign;
+}
+
+void Checker::State::place_chunks()
+{
+    starts.resize(chunks.size());
+    first_lines.resize(chunks.size());
+    qsizetype start = 0;
+    int line = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        starts[i] = start;
+        first_lines[i] = line;
+        start += chunks[i]->source.size();
+        line += chunks[i]->line_breaks;
+    }
+}
+
+// Reads the whole text as one chunk.
+void Checker::State::read_whole()
+{
+    for (const auto &chunk : chunks)
+        count(*chunk, -1);
+    chunks.clear();
+    chunks.push_back(tokenize_chunk(text, 0, text.size(), names, nullptr, false));
+    read_chunk(*chunks.back(), names);
+    finish_chunk(*chunks.back());
+    split = false;
+    place_chunks();
+}
+
+// Brings the chunks up to date with `text`, which was `previous_text` when they were cut. Only
+// the chunks the change touched are read again: cutting begins at the chunk holding the first
+// changed character (or the one before, when the change reaches into the first line, which
+// decides whether the chunk above may end there) and stops as soon as a cut falls where an old
+// chunk begins in the unchanged end of the text; from there on the old chunks stay.
+void Checker::State::read(const QString &previous_text)
+{
+    if (names.size() > NAME_TABLE_LIMIT)
+        reset_names();
+    const qsizetype size = text.size();
+    const bool cut_before = split && !chunks.empty();
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+    if (cut_before) {
+        prefix = chunks::common_prefix(previous_text, text);
+        suffix = chunks::common_suffix(previous_text, text,
+                                       std::min(previous_text.size(), size) - prefix);
+    }
+    // A carriage return or a NUL character changes how the whole text reads. A text that was
+    // cut had none, so only the changed part needs a look.
+    const QStringView changed = QStringView(text).mid(prefix, size - suffix - prefix);
+    if (mode == CheckMode::Whole || changed.contains(u'\r') || changed.contains(QChar(0))) {
+        read_whole();
+        return;
+    }
+    size_t restart = 0;
+    if (cut_before) {
+        restart
+            = size_t(std::upper_bound(starts.begin(), starts.end(), prefix) - starts.begin()) - 1;
+        const qsizetype first_break = chunks[restart]->source.indexOf(u'\n');
+        if (restart > 0 && (first_break < 0 || prefix <= starts[restart] + first_break))
+            --restart;
+    } else {
+        for (const auto &chunk : chunks)
+            count(*chunk, -1);
+        chunks.clear();
+        starts.clear();
+    }
+    const std::vector<qsizetype> old_starts = starts;
+    const qsizetype old_size = previous_text.size();
+    const qsizetype shift = size - old_size;
+    // Old chunks from here on lie wholly in the unchanged end of the text.
+    const size_t first_unchanged
+        = size_t(std::lower_bound(old_starts.begin(), old_starts.end(), old_size - suffix)
+                 - old_starts.begin());
+    const auto old_end
+        = [&](size_t i) { return i + 1 < old_starts.size() ? old_starts[i + 1] : old_size; };
+    // The old chunk that begins at `pos` in the new text and can stay as it is, or none.
+    const auto kept_from_end = [&](qsizetype pos) -> std::optional<size_t> {
+        const auto found = std::lower_bound(old_starts.begin() + qsizetype(first_unchanged),
+                                            old_starts.end(), pos - shift);
+        if (found == old_starts.end() || *found != pos - shift)
+            return std::nullopt;
+        return size_t(found - old_starts.begin());
+    };
+
+    // The units of the old chunks near the change whose text stays as it was, where they now
+    // stand.
+    UnitCache units;
+    for (size_t i = restart; i < std::min(first_unchanged + 1, old_starts.size()); ++i) {
+        const Chunk &old = *chunks[i];
+        for (size_t u = 0; u < old.units.size(); ++u) {
+            const qsizetype from = old_starts[i] + old.unit_starts[u];
+            const qsizetype to
+                = u + 1 < old.units.size() ? old_starts[i] + old.unit_starts[u + 1] : old_end(i);
+            if (to <= prefix)
+                units.add(from, to - from, old.units[u]);
+            else if (from >= old_size - suffix)
+                units.add(from + shift, to - from, old.units[u]);
+        }
+    }
+    std::vector<std::unique_ptr<Chunk>> fresh;
+    size_t old_next = restart; // the next old chunk that may still be kept from the beginning
+    size_t tail = chunks.size(); // the first old chunk kept at the end
+    qsizetype pos = restart < old_starts.size() ? old_starts[restart] : 0;
+    if (!cut_before && size >= PARALLEL_READ_SIZE)
+        pos = read_in_parallel(fresh);
+    std::vector<qsizetype> cuts; // the lines after `pos` where a chunk may begin
+    while (pos < size || fresh.empty()) {
+        if (!fresh.empty()) {
+            if (const std::optional<size_t> kept = kept_from_end(pos)) {
+                tail = *kept;
+                break;
+            }
+        }
+        while (old_next < old_starts.size() && old_starts[old_next] < pos)
+            ++old_next;
+        // An old chunk in the unchanged beginning stays when it still ends at a place where a
+        // chunk may begin.
+        if (old_next < old_starts.size() && old_starts[old_next] == pos
+            && old_end(old_next) <= prefix && old_end(old_next) < size && chunks[old_next]->clean
+            && chunks::may_begin_at(text, old_end(old_next))) {
+            pos = old_end(old_next);
+            fresh.push_back(std::move(chunks[old_next]));
+            ++old_next;
+            continue;
+        }
+
+        // The end is the first cut far enough on or where an old chunk can follow; when the text
+        // up to it does not read cleanly (a string or bracket runs on), ever further cuts are
+        // tried, up to the end of the text.
+        cuts.clear();
+        qsizetype scan = pos;
+        const auto cut = [&](size_t index) {
+            while (cuts.size() <= index && scan < size) {
+                scan = chunks::next_chunk_start(text, scan);
+                cuts.push_back(scan);
+            }
+            return index < cuts.size() ? cuts[index] : size;
+        };
+        const auto fits = [&](size_t index) {
+            const qsizetype end = cut(index);
+            return end >= size || end - pos >= MIN_CHUNK_SIZE || kept_from_end(end);
+        };
+        size_t index = 0;
+        while (!fits(index))
+            ++index;
+        std::unique_ptr<Chunk> chunk;
+        for (;;) {
+            const qsizetype end = cut(index);
+            const qsizetype last_line = index == 0 ? pos : cut(index - 1);
+            // A decorator just before the cut binds the statement after it: that cut cannot
+            // hold, and tokenizing would only find out at a cost.
+            if (end >= size || !chunks::is_decorator_line(text, last_line)) {
+                chunk = tokenize_chunk(text, pos, end, names, &units);
+                if (end >= size || chunk->clean)
+                    break;
+            }
+            index = index * 2 + 1;
+            while (!fits(index))
+                ++index;
+        }
+        if (!read_chunk(*chunk, names, postponement_at(pos))) {
+            chunk = tokenize_chunk(text, pos, pos + chunk->source.size(), names, nullptr, false);
+            read_chunk(*chunk, names, postponement_at(pos));
+        }
+        finish_chunk(*chunk);
+        pos += chunk->source.size();
+        fresh.push_back(std::move(chunk));
+    }
+
+    for (size_t i = restart; i < tail; ++i) {
+        if (chunks[i])
+            count(*chunks[i], -1);
+    }
+    for (size_t i = tail; i < chunks.size(); ++i)
+        fresh.push_back(std::move(chunks[i]));
+    chunks.erase(chunks.begin() + qsizetype(restart), chunks.end());
+    for (auto &chunk : fresh)
+        chunks.push_back(std::move(chunk));
+    split = true;
+    place_chunks();
+}
+
+// Reads a long text nothing of which is known yet: it is cut where a chunk may begin past every
+// MIN_CHUNK_SIZE characters, and the pieces are tokenized and parsed on several threads. The
+// chunks up to the first piece that does not end cleanly (a string or bracket runs on) go to
+// `fresh`; the return value is where they end, and the caller reads on from there.
+qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &fresh)
+{
+    const qsizetype size = text.size();
+    std::vector<qsizetype> bounds {0};
+    for (qsizetype pos = 0; pos < size;) {
+        qsizetype end = pos;
+        do
+            end = chunks::next_chunk_start(text, end);
+        while (end < size && end - pos < MIN_CHUNK_SIZE);
+        bounds.push_back(end);
+        pos = end;
+    }
+    std::vector<std::unique_ptr<Chunk>> pieces(bounds.size() - 1);
+    // Longest first, so that no long piece is left to the end.
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&bounds](size_t a, size_t b) {
+        return bounds[a + 1] - bounds[a] > bounds[b + 1] - bounds[b];
+    });
+    std::mutex names_lock;
+    run_in_parallel(pieces.size(), [&](size_t k) {
+        const size_t i = order[k];
+        auto local = std::make_unique<NameTable>(table_of_fixed_words());
+        UnitCache units;
+        pieces[i] = read_piece(text, bounds[i], bounds[i + 1], *local, &units);
+        // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
+        // left to judge.
+        Verdicts local_keyword {PYTHON_KEYWORDS};
+        Verdicts local_builtin {PYTHON_BUILTINS};
+        keep_close_names(*pieces[i], *local, local_keyword, local_builtin);
+        // The checker's table takes the piece's names one piece at a time, in whatever order the
+        // pieces end: which number a name gets changes nothing the check finds.
+        std::vector<int> number;
+        {
+            const std::lock_guard<std::mutex> lock(names_lock);
+            number = numbers_of(*local);
+        }
+        renumber_chunk(*pieces[i], number);
+    });
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        // A piece after one that does not end cleanly was read from the wrong state.
+        if (i + 1 < pieces.size() && !pieces[i]->clean)
+            return bounds[i];
+        finish_chunk(*pieces[i]);
+        fresh.push_back(std::move(pieces[i]));
+    }
+    return size;
+}
+
+} // namespace analysis

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "analysis/check_units.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+// The passes of the live check over one piece of the text: the token pass of a unit (names,
+// statement starts, the names the name pass may report) and the tree pass of a chunk (whether it
+// parses, the names it binds, its scopes). Each touches nothing shared but the name table it is
+// given, so pieces can be read on several threads at once.
+
+namespace analysis::checking {
+
+// Tokenizes a unit and reads what its tokens tell. Touches nothing shared but `names`.
+std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names);
+
+// Finds which units parse and, when all do, reads what the passes need from the chunk's tree.
+// A chunk none of whose units is known yet is parsed whole first, as it mostly parses; a chunk
+// read again parses only its new units, and the whole only when they all parse. False when the
+// units disagree with the whole chunk, which is then to be read as one unit. Touches nothing
+// shared but `names`; the tree is walked on the thread that built it, while it is still in that
+// processor's cache. `postponed`: the best guess whether annotations are postponed there (see
+// add_warnings).
+bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed = {});
+
+// `source` under the stand-in header when it is a body's.
+QString standing_alone(QStringView source, bool in_body);
+
+} // namespace analysis::checking

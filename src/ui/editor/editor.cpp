@@ -36,7 +36,7 @@ const QColor BRACKET_PAIR_BACKGROUND("#3e4f66");
 const int UNDERLINE_ALL_LIMIT = 200;
 const int UNDERLINE_PAGES_AROUND = 2;
 // How far from the cursor a bracket's partner is looked for in a big document.
-const int BRACKET_SEARCH_REACH = 200'000;
+const int BRACKET_SEARCH_REACH = 50'000;
 const QColor FAILING_LINE_BACKGROUND("#5a1d1d");
 // The failing line's mark sits in the gutter's free strip left of the numbers.
 const int FAILING_MARK_MARGIN = 2;

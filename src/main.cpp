@@ -105,6 +105,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(duvo_version());
     answer_help_and_version(argc, argv);
 
+    BackgroundCheck::set_exit_waits(false);
     const int status = run_window(argc, argv);
     // A check of a huge text may still run on its own thread after its tab is gone. Quitting
     // does not wait for it, and the static data it reads must not be destroyed under it: the

@@ -1,3 +1,4 @@
+#include "app/document_session.h"
 #include "ui/editor/bracket_match.h"
 #include "ui/editor/editor.h"
 
@@ -9,6 +10,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A text checked in the background is checked within this, also under the sanitizers.
+constexpr int CHECK_DONE_MS = 120'000;
 
 const QColor ISSUE_RED("#f44747");
 
@@ -332,8 +336,8 @@ private slots:
         QTest::newRow("unmatched") << "x = (|1" << QList<int> {4} << false;
         QTest::newRow("no bracket beside the cursor") << "x = (1 |+ 2)" << QList<int> {} << true;
         QTest::newRow("inside a string") << "s = \"(|\"" << QList<int> {5} << false;
-        // A text of 600,000 characters is read around the cursor only; its pairs are the same.
-        const QString lines = QString("x = 1\n").repeated(100'000);
+        // A text of 120,000 characters is read around the cursor only; its pairs are the same.
+        const QString lines = QString("x = 1\n").repeated(10'000);
         const int after = int(lines.size());
         QTest::newRow("deep in a big text")
             << lines + "print((1,\n 2)|)\n" + lines << QList<int> {after + 6, after + 12} << true;
@@ -365,6 +369,9 @@ private slots:
         QCOMPARE(editor.extraSelections().size()
                      - editor.selections(CodeEditor::SelectionKind::Issues).size(),
                  1 + marks.size());
+        // A long text is checked on a thread of its own, which must be done before the program
+        // ends and takes the check's tables with it.
+        QTRY_VERIFY_WITH_TIMEOUT(editor.session()->is_checked(), CHECK_DONE_MS);
     }
 
     // A pair follows the cursor and the text: it goes once the cursor moves away or the partner

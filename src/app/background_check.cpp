@@ -1,5 +1,6 @@
 #include "app/background_check.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <atomic>
@@ -10,6 +11,23 @@
 namespace {
 
 std::atomic<int> live_thread_count {0};
+// Signalled as each thread ends, for the wait at the application's end.
+std::mutex ended_lock;
+std::condition_variable ended;
+std::atomic<bool> exit_waits {true};
+// A check longer than this at the end is left running.
+constexpr int EXIT_WAIT_MS = 120'000;
+
+// Runs as the application object goes, before any of the program's static data: a check still
+// running would read the tables that go with it.
+void wait_for_checks_at_exit()
+{
+    if (!exit_waits.load())
+        return;
+    std::unique_lock<std::mutex> guard(ended_lock);
+    ended.wait_for(guard, std::chrono::milliseconds(EXIT_WAIT_MS),
+                   [] { return live_thread_count.load() == 0; });
+}
 
 } // namespace
 
@@ -56,7 +74,8 @@ void BackgroundCheck::start(CheckJob job)
         _shared->job = std::move(job);
         if (!_shared->thread_started) {
             _shared->thread_started = true;
-            ++live_thread_count;
+            if (live_thread_count++ == 0)
+                qAddPostRoutine(wait_for_checks_at_exit);
             // Detached: the owner never joins a thread that may be in a long check.
             std::thread(&BackgroundCheck::_run, _shared).detach();
         }
@@ -134,5 +153,14 @@ void BackgroundCheck::_run(std::shared_ptr<Shared> shared)
     }
     // Last, after the Checker and everything it held are gone.
     shared.reset();
-    --live_thread_count;
+    {
+        const std::lock_guard<std::mutex> guard(ended_lock);
+        --live_thread_count;
+    }
+    ended.notify_all();
+}
+
+void BackgroundCheck::set_exit_waits(bool waits)
+{
+    exit_waits = waits;
 }

@@ -49,6 +49,10 @@ public:
     // Background threads still alive in the process, also those whose owner went away. The
     // program ends without running the static destructors while one of them still checks.
     static int live_threads();
+    // Whether the application's end waits for the checks still running (the default, so no
+    // check outlives the static data it reads). A program that ends with _Exit when threads are
+    // left turns the wait off, so quitting never waits for a check.
+    static void set_exit_waits(bool waits);
 
 signals:
     // The outcome of the started job is there; take_outcome gives it.

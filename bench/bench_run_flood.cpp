@@ -11,6 +11,7 @@
 //
 //   bench_run_flood [lines] [megabytes of long text] [lines|long]
 
+#include "bench_support.h"
 #include "core/error_pattern.h"
 #include "core/prompt_watch.h"
 #include "core/runner.h"
@@ -66,41 +67,6 @@ QString write_program(const QTemporaryDir &dir, const QString &name, const QStri
         file.write(source.toUtf8());
     return path;
 }
-
-// The longest gap between the ticks of a short timer: the longest time the event loop was busy
-// with something else.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(TICK_MS);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const qint64 now = _clock.nsecsElapsed();
-            _longest_ns = std::max(_longest_ns, now - _last_ns);
-            _last_ns = now;
-        });
-    }
-    void start()
-    {
-        _longest_ns = 0;
-        _last_ns = 0;
-        _clock.start();
-        _timer.start();
-    }
-    double stop_ms()
-    {
-        _timer.stop();
-        return _longest_ns / 1e6;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last_ns = 0;
-    qint64 _longest_ns = 0;
-};
 
 // The application, timing every event it delivers from the event loop itself (not those sent from
 // inside another event's handling): the longest one is the longest time the window could not
@@ -218,7 +184,7 @@ public:
         _view.clear();
         _prompts.reset();
         ViewRun run;
-        StallMeter stall;
+        StallMeter stall(TICK_MS);
         PaintCounter paints(_view.viewport());
         QEventLoop loop;
         QElapsedTimer timer;
@@ -237,7 +203,7 @@ public:
         timer.start();
         _runner.run_file(program, folder);
         loop.exec();
-        run.stall_ms = stall.stop_ms();
+        run.stall_ms = stall.stop_ms(StallMeter::BetweenTicks);
         run.block_ms = timed_app()->longest_ms();
         run.block_event = timed_app()->longest_event();
         run.paints = paints.paints;
@@ -271,7 +237,7 @@ public:
         _panel._run_command(QStringLiteral("duvo c"));
         const qsizetype before = _view->output_text().size();
         ViewRun run;
-        StallMeter stall;
+        StallMeter stall(TICK_MS);
         PaintCounter paints(_view->viewport());
         QEventLoop loop;
         QElapsedTimer timer;
@@ -296,7 +262,7 @@ public:
         _panel._run_command(interpreter + u' ' + program);
         poll.start();
         loop.exec();
-        run.stall_ms = stall.stop_ms();
+        run.stall_ms = stall.stop_ms(StallMeter::BetweenTicks);
         run.block_ms = timed_app()->longest_ms();
         run.block_event = timed_app()->longest_event();
         run.paints = paints.paints;

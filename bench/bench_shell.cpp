@@ -9,6 +9,7 @@
 //
 //   bench_shell [interpreter] [rounds]
 
+#include "bench_support.h"
 #include "core/pty_process.h"
 #include "core/runner.h"
 #include "core/terminal_screen.h"
@@ -62,40 +63,6 @@ const char *consumer_name(Consumer consumer)
     }
     return "";
 }
-
-// The longest gap between the ticks of a short timer: the longest time the event loop was busy.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(TICK_MS);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const qint64 now = _clock.nsecsElapsed();
-            _longest_ns = std::max(_longest_ns, now - _last_ns);
-            _last_ns = now;
-        });
-    }
-    void start()
-    {
-        _longest_ns = 0;
-        _last_ns = 0;
-        _clock.start();
-        _timer.start();
-    }
-    double stop_ms()
-    {
-        _timer.stop();
-        return double(std::max(_longest_ns, _clock.nsecsElapsed() - _last_ns)) / 1e6;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last_ns = 0;
-    qint64 _longest_ns = 0;
-};
 
 // Counts the paint events of a widget.
 class PaintCounter : public QObject
@@ -272,12 +239,13 @@ int main(int argc, char **argv)
                 std::printf("no prompt from the interpreter within %d ms\n", TIMEOUT_MS);
                 return 1;
             }
-            StallMeter stall;
+            StallMeter stall(TICK_MS);
             stall.start();
             const int paints_before = session.paints();
             const qint64 bytes_before = session.bytes();
             times.push_back(session.send_and_wait(FLOOD_COMMAND, LAST_LINE));
-            stalls.push_back(stall.stop_ms());
+            // A stall still going on when the meter stops counts too.
+            stalls.push_back(stall.stop_ms(StallMeter::WithLastGap));
             paints.push_back(session.paints() - paints_before);
             bytes = session.bytes() - bytes_before;
         }

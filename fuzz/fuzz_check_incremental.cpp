@@ -61,6 +61,7 @@ const char *const PIECES[] = {
     "    case 1: pass\n",
     "lambda: 0",
     "f'{x}'",
+    "f'{x",
     "async def g():\n",
     "await z",
     "x = 1\n",

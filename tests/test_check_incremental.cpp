@@ -1059,6 +1059,45 @@ private slots:
         }
     }
 
+    // Texts with a place where a piece of them tokenizes alone without an error but reads on
+    // into the lines after it in the whole text; a check that cuts there puts the tokenizer's
+    // error elsewhere. `field` stands once in the text: the f-string left open.
+    void pieces_that_read_on_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+
+        // Bodies longer than the shortest unit, so that a unit ends after the f-string's line.
+        QString body;
+        QString top;
+        for (int i = 0; i < 24; ++i) {
+            body += QStringLiteral("        total = self.value * %1 + 1\n").arg(i);
+            top += QStringLiteral("total = value * %1 + 1\n").arg(i);
+        }
+        const QString method = "    def m(self):\n" + body;
+        QTest::newRow("in a method, then a line")
+            << "class C:\n" + method + "        code = f\"a{b.c):\n    (\n" << "f\"a{";
+        QTest::newRow("in a method, then a method")
+            << "class C:\n" + method + "        code = f'{x):\n" + method << "f'{";
+        QTest::newRow("nested, at the top level, then statements")
+            << "def f():\n" + body + "s = f\"{f'{a:\n" + top + top << "f'{";
+    }
+
+    void pieces_that_read_on()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(text.count(field), 1);
+        Checker fresh;
+        QString found = differences(fresh.check(text, 1), whole_check(text, 1));
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+        // Reached by an edit too: the field's brace typed last.
+        Checker typed;
+        typed.check(QString(text).remove(text.indexOf(field) + field.size() - 1, 1), 1);
+        found = differences(typed.check(text, 1), whole_check(text, 1));
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    }
+
     // The comparison itself must see a difference in each field, or the runs above prove nothing.
     void comparison_sees_differences_data()
     {

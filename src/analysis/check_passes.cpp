@@ -206,6 +206,21 @@ bool ends_in_decorator(const std::vector<Token> &tokens)
     return last_first && is_op(*last_first, u'@');
 }
 
+// Whether the tokens end inside an f-string. The interpreter's tokenizer lets a text end on the
+// line of an f-string whose replacement field never closed, but with any line after it the
+// f-string reads on: such a text cannot be read apart from what follows.
+bool ends_inside_fstring(const std::vector<Token> &tokens)
+{
+    int open = 0;
+    for (const Token &token : tokens) {
+        if (token.kind == TokenKind::FStringStart)
+            ++open;
+        else if (token.kind == TokenKind::FStringEnd)
+            --open;
+    }
+    return open > 0;
+}
+
 // What the indentation of a unit's tokens shows: see Unit::open_body and the fields after it.
 // The dedents the tokenizer adds at the end of the text are left out.
 void read_indentation(const std::vector<Token> &tokens, Unit &unit)
@@ -348,7 +363,7 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
     unit->line_breaks = chunks::count_line_breaks(source);
     unit->tokens_ok = tokenized.ok();
     unit->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
-        && !ends_in_decorator(tokenized.tokens);
+        && !ends_in_decorator(tokenized.tokens) && !ends_inside_fstring(tokenized.tokens);
     unit->token_error = tokenized.error;
     read_indentation(tokenized.tokens, *unit);
     walk_tokens(tokenized.tokens, names, *unit);

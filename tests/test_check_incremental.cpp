@@ -1076,7 +1076,8 @@ private slots:
         }
         const QString method = "    def m(self):\n" + body;
         QTest::newRow("in a method, then a line")
-            << "class C:\n" + method + "        code = f\"a{b.c):\n    (\n" << "f\"a{";
+            << "class C:\n" + method + "        code = f\"a{b.c):\n    (\n"
+            << "f\"a{";
         QTest::newRow("in a method, then a method")
             << "class C:\n" + method + "        code = f'{x):\n" + method << "f'{";
         QTest::newRow("nested, at the top level, then statements")

@@ -1,4 +1,5 @@
 #include "app/recent_project.h"
+#include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_home.h"
 #include "support/window_probe.h"
@@ -483,6 +484,33 @@ private slots:
             if (button->styleSheet().startsWith("border: none; min-height:"))
                 QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         }
+    }
+
+    // A click on the Terminal tab while the editor has the keys: what is typed next goes to the
+    // terminal's input, not into the code.
+    void clicking_the_terminal_tab_moves_the_keys_there()
+    {
+        TempHome home;
+        ScriptedDialogs::install();
+        const QString path = home.file("main.py");
+        write_bytes(path, "x = 1\n");
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(window.open_file(path));
+        window.current_editor()->setFocus();
+        QTRY_VERIFY(window.current_editor()->hasFocus());
+
+        QTabBar *bar = window.bottom_tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(window.bottom_tabs()->currentWidget(), window.terminal());
+        QTRY_VERIFY(window.terminal()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), "ls");
+        QCOMPARE(window.current_editor()->toPlainText(), QString("x = 1\n"));
+        // The Output tab has nothing to type into: the keys stay where they are.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QCOMPARE(window.bottom_tabs()->currentIndex(), 0);
     }
 };
 

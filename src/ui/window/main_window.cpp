@@ -253,6 +253,21 @@ void MainWindow::_build_layout()
         if (_bottom_tabs->currentWidget() == _shell)
             _start_shell_if_new();
     });
+    // A click on the Terminal or Shell tab means to type there: the keys must not go on into
+    // the editor, where a command typed would land in the code.
+    // The click comes before the tab is shown, and a hidden page takes no focus: after it then.
+    connect(_bottom_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        QWidget *page = _bottom_tabs->widget(index);
+        QMetaObject::invokeMethod(
+            this,
+            [this, page] {
+                if (page == _terminal && _terminal->isVisible())
+                    _terminal->focus_input();
+                else if (page == _shell && _shell->isVisible())
+                    _shell->focus_input();
+            },
+            Qt::QueuedConnection);
+    });
     _bottom_tabs->setCurrentWidget(_output_container);
 
     _editor_and_output = new QSplitter(Qt::Vertical);

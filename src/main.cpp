@@ -1,4 +1,5 @@
 #include "app/background_check.h"
+#include "core/ending_signals.h"
 #include "core/version.h"
 #include "ui/window/main_window.h"
 
@@ -88,7 +89,14 @@ int run_window(int &argc, char *argv[])
 
     app.setWindowIcon(application_icon());
     app.setStyleSheet(DARK_STYLESHEET);
+    // Asked to end by the system, the program keeps what was typed since the last snapshot.
+    // Watched from before the window exists: a signal that comes while it is built waits.
+    EndingSignals ending;
     MainWindow window;
+    QObject::connect(&ending, &EndingSignals::arrived, &window, [&window](int signal) {
+        window.end_without_questions();
+        QCoreApplication::exit(EndingSignals::exit_status_for(signal));
+    });
     window.show();
     // `duvo [PATH]...`: a folder opens as the project (the last one), files as tabs.
     window.open_paths(parser.positionalArguments());

@@ -1,8 +1,14 @@
 #include "core/version.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -117,6 +123,48 @@ private slots:
         QVERIFY2(outcome.err.contains("no-such-option"), qPrintable(outcome.err));
         QVERIFY2(!outcome.err.contains("platform") && !outcome.err.contains("style"),
                  qPrintable(outcome.err));
+    }
+
+    // Asked by the system to end (a logout, a shutdown, the terminal it was started from
+    // closing, Ctrl+C there), the window ends as a close would, asking nothing, and its exit
+    // status names the signal, as a shell reports it.
+    void a_signal_to_end_is_answered_like_a_close_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void a_signal_to_end_is_answered_like_a_close()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        const QString project = home.filePath("demo");
+        const QString file = project + "/main.py";
+        QVERIFY(QDir().mkpath(project));
+        QFile source(file);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("x = 1\n");
+        source.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(DUVO_PROGRAM, {project, file});
+        QVERIFY(program.waitForStarted(PROGRAM_TIMEOUT_MS));
+        // The window makes the snapshot store while it is built, after the signals are watched.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.filePath(".duvo_recovery")),
+                                 PROGRAM_TIMEOUT_MS);
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(PROGRAM_TIMEOUT_MS));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + signal);
+        QFile recent(home.filePath(".duvo_recent.json"));
+        QVERIFY(recent.open(QIODevice::ReadOnly));
+        QVERIFY(recent.readAll().contains(file.toUtf8()));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/document_session.h"
 #include "app/recent_project.h"
+#include "core/ending_signals.h"
 #include "core/file_manager.h"
 #include "support/file_bytes.h"
 #include "support/scripted_dialogs.h"
@@ -391,6 +392,40 @@ private slots:
         MainWindow next;
         QCOMPARE(question_texts(dialogs), QStringList {question_for(UNSAVED)});
         QCOMPARE(next.current_editor()->exact_text(), QString("draft 1, draft 2"));
+    }
+
+    // Asked to end by the system (a logout, a shutdown): what was typed after the last tick goes
+    // into the store, to be offered at the next start, and no question holds the end up.
+    void ending_without_questions_keeps_what_was_typed_after_the_tick()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        const QString file = home.file("demo/main.py");
+        write_bytes(file, "import os\n");
+        {
+            MainWindow window;
+            QVERIFY(window.open_file(file));
+            window.current_editor()->moveCursor(QTextCursor::End);
+            window.current_editor()->insertPlainText("ticked = 1\n");
+            window.autosave();
+            window.current_editor()->insertPlainText("after = 'the tick'\n");
+            // A real signal, through the handler, as the system sends it.
+            EndingSignals ending;
+            QSignalSpy arrived(&ending, &EndingSignals::arrived);
+            QCOMPARE(::raise(SIGTERM), 0);
+            QTRY_COMPARE(arrived.count(), 1);
+            QCOMPARE(arrived.first().first().toInt(), SIGTERM);
+            window.end_without_questions();
+            QVERIFY(dialogs->calls.isEmpty());
+        }
+        QCOMPARE(file_bytes(file), QByteArray("import os\n"));
+
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow next;
+        QCOMPARE(question_texts(dialogs), QStringList {question_for(file)});
+        QCOMPARE(next.current_editor()->exact_text(),
+                 QString("import os\nticked = 1\nafter = 'the tick'\n"));
+        QVERIFY(next.current_editor()->document()->isModified());
     }
 
     void autosave_writes_a_snapshot_while_modified_data()

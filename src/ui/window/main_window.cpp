@@ -361,6 +361,17 @@ bool MainWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+void MainWindow::end_without_questions()
+{
+    autosave();
+    for (DocumentSession *session : _tabs->sessions())
+        session->drop_snapshots_if_saved();
+    if (_run->is_running())
+        _run->stop();
+    _project->remember();
+    _save_geometry();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!_confirm_close_all()) {

@@ -83,6 +83,10 @@ public:
 
     // Every modified tab's snapshot; the autosave timer's tick.
     void autosave();
+    // What closing the window keeps, without a question: the system asks the program to end (a
+    // logout, a shutdown, `kill`). Every modified tab's text goes into the snapshot store, to be
+    // offered at the next start, the running program ends and the open files are remembered.
+    void end_without_questions();
     // Offers the snapshots the store holds and opens a tab for each one restored.
     void check_startup_recovery();
 

@@ -23,6 +23,20 @@ namespace {
 
 const char *const SOURCES_FOLDER = "tests/data/python/sources";
 
+// Under AddressSanitizer each check costs several times as much; the runs there look for memory
+// faults and are shortened to stay within the test's time-out, the plain build runs them whole.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int STEP_DIVISOR = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int STEP_DIVISOR = 2;
+#else
+constexpr int STEP_DIVISOR = 1;
+#endif
+#else
+constexpr int STEP_DIVISOR = 1;
+#endif
+
 // What the user types, one keystroke per check: statements that open and close blocks, strings
 // and brackets left open, continuations, old Python 2 forms and words the tokenizer must take
 // apart (a full-width keyword is a name, not "else").
@@ -978,7 +992,7 @@ private slots:
             const int lines = int(source.text.count(u'\n')) + 1;
             // Every step checks the whole text twice, each check about linear in its length (and
             // more where it does not parse): large files get fewer steps and one seed.
-            const int steps = lines > 1500 ? 150 : lines > 600 ? 800 : 1500;
+            const int steps = (lines > 1500 ? 150 : lines > 600 ? 800 : 1500) / STEP_DIVISOR;
             const QList<quint32> seeds
                 = lines > 1500 ? QList<quint32> {11} : QList<quint32> {11, 29};
             for (quint32 seed : seeds) {

@@ -439,6 +439,12 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
         }
         return all;
     };
+    // A text that ends inside an open bracket never parses (the parser's tokens never reach the
+    // end marker), and reading it all to find that out costs as much as tokenizing it: where
+    // the mistake lies is looked for later anyway.
+    Unit &last = *chunk.units.back();
+    if (last.verdict == Verdict::Unknown && last.ends_in_open_bracket)
+        last.verdict = Verdict::Fails;
     python::ParseResult parsed;
     const bool fresh = std::all_of(chunk.units.begin(), chunk.units.end(), [](const auto &unit) {
         return unit->verdict == Verdict::Unknown;

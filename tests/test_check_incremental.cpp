@@ -1110,7 +1110,8 @@ private slots:
         }
         const QString method = "    def m(self):\n" + body;
         QTest::newRow("in a method, then a line")
-            << "class C:\n" + method + "        code = f\"a{b.c):\n    (\n" << "f\"a{";
+            << "class C:\n" + method + "        code = f\"a{b.c):\n    (\n"
+            << "f\"a{";
         QTest::newRow("in a method, then a method")
             << "class C:\n" + method + "        code = f'{x):\n" + method << "f'{";
         QTest::newRow("nested, at the top level, then statements")
@@ -1146,8 +1147,7 @@ private slots:
                "compute(alpha, beta, [item for item in items if item.ready], key=lambda "
                "entry: entry.name) or fallback(value, limit=10) + more";
         QTest::newRow("brackets nested three deep") << "x = f(a, [b, {c: (d, e)}, g], h)";
-        QTest::newRow("a bracket closed on a line at column 0")
-            << "x = (1,\n2)\n        y = x";
+        QTest::newRow("a bracket closed on a line at column 0") << "x = (1,\n2)\n        y = x";
         QTest::newRow("a closing bracket too many") << "x = f(a))";
         QTest::newRow("a string and a triple-quoted one") << "s = 'a(b' + \"\"\"c[d\"\"\" + s";
         QTest::newRow("an f-string with a field") << "s = f'{a(b)}' + f\"{c[d]!r:>{w}}\"";

@@ -355,8 +355,8 @@ void Checker::State::read(const QString &previous_text)
     qsizetype swallowed_suffix = 0;
     if (cut_before && !swallowed.chunks.empty()) {
         swallowed_prefix = chunks::common_prefix(swallowed.text, text);
-        swallowed_suffix = chunks::common_suffix(
-            swallowed.text, text, std::min(swallowed_size, size) - swallowed_prefix);
+        swallowed_suffix = chunks::common_suffix(swallowed.text, text,
+                                                 std::min(swallowed_size, size) - swallowed_prefix);
     }
     const auto swallowed_from_end = [&](qsizetype pos) -> std::optional<size_t> {
         if (swallowed_suffix == 0 || pos - swallowed_shift < swallowed_size - swallowed_suffix)

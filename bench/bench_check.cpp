@@ -180,6 +180,7 @@ constexpr double KEY_TARGET_MS = 3.0;
 struct KeyCost
 {
     double median_ms = 0;
+    double p90_ms = 0; // the 90th percentile
     double mean_ms = 0;
     double slowest_ms = 0;
     double cpu_per_key_ms = 0;
@@ -209,12 +210,12 @@ KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int c
     for (double t : times)
         sum += t;
     cost.mean_ms = sum / double(times.size());
-    cost.share_over_target
-        = double(std::count_if(times.begin(), times.end(),
-                               [](double t) { return t > KEY_TARGET_MS; }))
+    cost.share_over_target = double(std::count_if(times.begin(), times.end(),
+                                                  [](double t) { return t > KEY_TARGET_MS; }))
         / double(times.size());
     std::sort(times.begin(), times.end());
     cost.median_ms = times[times.size() / 2];
+    cost.p90_ms = times[times.size() * 9 / 10];
     cost.slowest_ms = times.back();
     analysis::Checker whole(analysis::CheckMode::Whole);
     const analysis::CheckResult &a = checker.last_result();
@@ -228,10 +229,10 @@ KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int c
 
 void print_key_cost(const char *label, const KeyCost &cost)
 {
-    std::printf("    %-28s median %7.3f ms, mean %7.3f ms, slowest %7.3f ms, CPU %7.3f ms/key, "
-                "%.0f%% over %.0f ms%s\n",
-                label, cost.median_ms, cost.mean_ms, cost.slowest_ms, cost.cpu_per_key_ms,
-                100 * cost.share_over_target, KEY_TARGET_MS,
+    std::printf("    %-28s median %7.3f ms, 90th percentile %7.3f ms, mean %7.3f ms, slowest "
+                "%7.3f ms, CPU %7.3f ms/key, %.0f%% over %.0f ms%s\n",
+                label, cost.median_ms, cost.p90_ms, cost.mean_ms, cost.slowest_ms,
+                cost.cpu_per_key_ms, 100 * cost.share_over_target, KEY_TARGET_MS,
                 cost.equal_to_whole ? "" : "  (last result DIFFERS from the whole check)");
 }
 

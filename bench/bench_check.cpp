@@ -7,6 +7,8 @@
 //
 //   bench_check [FILE]      default: test/test_typing.py of the CPython 3.13 library
 
+#include "bench_support.h"
+
 #include "analysis/check.h"
 #include "python/parser.h"
 #include "python/tokenizer.h"
@@ -172,12 +174,17 @@ qsizetype line_start(const QString &text, int line)
     return at;
 }
 
+// What a check per key may cost while typing in a big class.
+constexpr double KEY_TARGET_MS = 3.0;
+
 struct KeyCost
 {
     double median_ms = 0;
+    double p90_ms = 0; // the 90th percentile
     double mean_ms = 0;
     double slowest_ms = 0;
     double cpu_per_key_ms = 0;
+    double share_over_target = 0; // of the keys whose check took longer than KEY_TARGET_MS
     bool equal_to_whole = false;
 };
 
@@ -203,8 +210,12 @@ KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int c
     for (double t : times)
         sum += t;
     cost.mean_ms = sum / double(times.size());
+    cost.share_over_target = double(std::count_if(times.begin(), times.end(),
+                                                  [](double t) { return t > KEY_TARGET_MS; }))
+        / double(times.size());
     std::sort(times.begin(), times.end());
     cost.median_ms = times[times.size() / 2];
+    cost.p90_ms = times[times.size() * 9 / 10];
     cost.slowest_ms = times.back();
     analysis::Checker whole(analysis::CheckMode::Whole);
     const analysis::CheckResult &a = checker.last_result();
@@ -218,8 +229,10 @@ KeyCost type_keys(const QString &text, qsizetype at, const QString &typed, int c
 
 void print_key_cost(const char *label, const KeyCost &cost)
 {
-    std::printf("    %-28s median %7.3f ms, mean %7.3f ms, slowest %7.3f ms, CPU %7.3f ms/key%s\n",
-                label, cost.median_ms, cost.mean_ms, cost.slowest_ms, cost.cpu_per_key_ms,
+    std::printf("    %-28s median %7.3f ms, 90th percentile %7.3f ms, mean %7.3f ms, slowest "
+                "%7.3f ms, CPU %7.3f ms/key, %.0f%% over %.0f ms%s\n",
+                label, cost.median_ms, cost.p90_ms, cost.mean_ms, cost.slowest_ms,
+                cost.cpu_per_key_ms, 100 * cost.share_over_target, KEY_TARGET_MS,
                 cost.equal_to_whole ? "" : "  (last result DIFFERS from the whole check)");
 }
 
@@ -248,6 +261,27 @@ void bench_invalid_typing_in_class(const QString &text)
     print_key_cost("in a three-line file", in_small);
     std::printf("    CPU per key, class / three-line file: %.1fx\n",
                 in_class.cpu_per_key_ms / std::max(in_small.cpu_per_key_ms, 1e-6));
+}
+
+// The keys of bench_typing typed at its place, with a plain Checker, beside the whole check of
+// the same text.
+void bench_typing_in_generic_tests(const QString &file_text)
+{
+    if (!file_text.contains(QString::fromLatin1(TYPING_CLASS_LINE))) {
+        std::printf("  typing as bench_typing: the text has no %s\n", TYPING_CLASS_LINE);
+        return;
+    }
+    const int line = middle_of_class(file_text);
+    const QString text = with_typing_line(file_text, line);
+    const qsizetype at = line_start(text, line) + qstrlen(TYPING_LINE_INDENTATION);
+    const QString typed = QString::fromLatin1(TYPED_IN_CLASS);
+    const KeyCost cost = type_keys(text, at, typed, line);
+    const QString last = QString(text).insert(at, typed);
+    const double whole = median_ms(RUNS / 3, [&] { analysis::check_text(last, line); });
+    std::printf("  typing bench_typing's %lld keys at line %d of GenericTests:\n",
+                qlonglong(typed.size()), line);
+    print_key_cost("in the class", cost);
+    std::printf("    whole check of the same text %8.3f ms\n", whole);
 }
 
 } // namespace
@@ -356,6 +390,7 @@ int main(int argc, char **argv)
     }
 
     bench_invalid_typing_in_class(text);
+    bench_typing_in_generic_tests(text);
 
     // One typed character in a real editor: the check of the text change, then the title
     // update's check and the messages, as the window runs them.

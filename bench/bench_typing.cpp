@@ -9,6 +9,8 @@
 //
 //   bench_typing [FILE]      default: test/test_typing.py of the CPython 3.13 library
 
+#include "bench_support.h"
+
 #include "analysis/check.h"
 #include "app/background_check.h"
 #include "app/document_session.h"
@@ -31,12 +33,6 @@
 namespace {
 
 const char DEFAULT_FILE[] = "test/test_typing.py";
-const char CLASS_LINE[] = "class GenericTests(BaseTestCase):";
-// 200 characters: a name alone is a statement, but an open call, an operator at the end or a
-// half-typed comprehension are not, so most of the states do not parse.
-const char TYPED[] = "result = combine(first_value, second_value) + table[index] * other.size - "
-                     "compute(alpha, beta, [item for item in items if item.ready], key=lambda "
-                     "entry: entry.name) or fallback(value, limit=10) + more";
 const char SMALL_TEXT[] = "import os\n\nprint(os.name)\n";
 // The line of the small text the keys go to: the blank one.
 constexpr int SMALL_LINE = 2;
@@ -261,23 +257,6 @@ void print_row(const char *label, double big, double small)
                 small > 0 ? big / small : 0.0);
 }
 
-// The line in the middle of the class: the first line of the method found there.
-int middle_of_class(const QString &text)
-{
-    const QStringList lines = text.split(u'\n');
-    const qsizetype start = lines.indexOf(QString::fromLatin1(CLASS_LINE));
-    if (start < 0)
-        return int(lines.size() / 2);
-    qsizetype end = start + 1;
-    while (end < lines.size() && (lines[end].isEmpty() || lines[end].startsWith(u' ')))
-        ++end;
-    for (qsizetype at = (start + end) / 2; at < end; ++at) {
-        if (lines[at].startsWith(QStringLiteral("    def ")))
-            return int(at) + 2;
-    }
-    return int((start + end) / 2) + 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -300,12 +279,8 @@ int main(int argc, char **argv)
     QString text = QString::fromUtf8(file.readAll());
     const int line = middle_of_class(text);
     // The keys go to the end of a fresh line of the method's body.
-    {
-        QStringList lines = text.split(u'\n');
-        lines.insert(line - 1, QStringLiteral("        "));
-        text = lines.join(u'\n');
-    }
-    const QString typed = QString::fromLatin1(TYPED);
+    text = with_typing_line(text, line);
+    const QString typed = QString::fromLatin1(TYPED_IN_CLASS);
     std::printf("bench_typing: %lld keys at line %d of %s (%lld lines, %lld characters)\n",
                 qlonglong(typed.size()), line, qPrintable(path), qlonglong(text.count(u'\n')),
                 qlonglong(text.size()));

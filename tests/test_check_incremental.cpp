@@ -290,6 +290,40 @@ QString long_definitions_program()
     return text;
 }
 
+// A class long enough to be read in units, between functions that make several chunks: above it
+// a statement that a misspelt keyword begins, below it an assignment to that word and a
+// statement beginning with a word close to a keyword, which a bracket left open in the class
+// takes into its expression. The line the keys go to, a fresh one at the start of a method's
+// body in the middle of the class, is the line TYPING_MARK stands on.
+const QString TYPING_MARK = QStringLiteral("# typed here");
+
+QString class_between_functions_program()
+{
+    QString text = QStringLiteral("import os\n\ndef first(a):\n    retrun\n\n");
+    const auto functions = [&text](int count, const QString &name) {
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("def %1_%2(values, limit=%2):\n    total = [v * %2 for v in "
+                                   "values if v > limit]\n    return {'total': total, 'n': "
+                                   "len(values)}\n\n")
+                        .arg(name)
+                        .arg(i);
+    };
+    functions(20, QStringLiteral("before"));
+    text += QStringLiteral("class Big(Base):\n    limit = 3\n\n");
+    for (int i = 0; i < 40; ++i) {
+        text += QStringLiteral("    def method_%1(self, a, b=limit):\n").arg(i);
+        if (i == 20)
+            text += QStringLiteral("        ") + TYPING_MARK + QStringLiteral("\n");
+        text += QStringLiteral("        total = self.combine(a, [b, %1])\n"
+                               "        return {'value': total, 'key': (a, b)}\n\n")
+                    .arg(i);
+    }
+    functions(30, QStringLiteral("after"));
+    text += QStringLiteral("def last(x):\n    retrun = 2\n    note\n    return x\n\n"
+                           "print(first(1), Big().method_1(2), lenn)\n");
+    return text;
+}
+
 QString read_source(const QString &path)
 {
     if (std::optional<QString> text = read_file(path))
@@ -1111,6 +1145,52 @@ private slots:
         typed.check(QString(text).remove(text.indexOf(field) + field.size() - 1, 1), 1);
         found = differences(typed.check(text, 1), whole_check(text, 1));
         QVERIFY2(found.isEmpty(), qPrintable(found));
+    }
+
+    // Keys typed at the start of a fresh line in the middle of a big class, then taken back one
+    // by one: brackets and strings left open take the rest of the text into one statement, and
+    // the key that closes them gives it back. After every key the check must equal the whole
+    // one.
+    void typing_into_a_big_class_data()
+    {
+        QTest::addColumn<QString>("typed");
+
+        // bench_typing's keys.
+        QTest::newRow("a statement with calls, a comprehension and a lambda")
+            << "result = combine(first_value, second_value) + table[index] * other.size - "
+               "compute(alpha, beta, [item for item in items if item.ready], key=lambda "
+               "entry: entry.name) or fallback(value, limit=10) + more";
+        QTest::newRow("brackets nested three deep") << "x = f(a, [b, {c: (d, e)}, g], h)";
+        QTest::newRow("a bracket closed on a line at column 0") << "x = (1,\n2)\n        y = x";
+        QTest::newRow("a closing bracket too many") << "x = f(a))";
+        QTest::newRow("a string and a triple-quoted one") << "s = 'a(b' + \"\"\"c[d\"\"\" + s";
+        QTest::newRow("an f-string with a field") << "s = f'{a(b)}' + f\"{c[d]!r:>{w}}\"";
+    }
+
+    void typing_into_a_big_class()
+    {
+        QFETCH(QString, typed);
+        const QString text = class_between_functions_program();
+        const qsizetype at = text.indexOf(TYPING_MARK);
+        QVERIFY(at > 0);
+        const int line = int(text.left(at).count(u'\n')) + 1;
+        QString state = QString(text).remove(at, TYPING_MARK.size());
+        Checker checker;
+        checker.check(state, line);
+        const auto verify = [&](const QString &after) {
+            const QString found = differences(checker.check(state, line), whole_check(state, line));
+            return found.isEmpty() ? QString() : after + ":\n" + found;
+        };
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            state.insert(at + i, typed[i]);
+            const QString found = verify(QStringLiteral("after %1 keys").arg(i + 1));
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        }
+        for (qsizetype i = typed.size(); i > 0; --i) {
+            state.remove(at + i - 1, 1);
+            const QString found = verify(QStringLiteral("taken back to %1 keys").arg(i - 1));
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        }
     }
 
     // The comparison itself must see a difference in each field, or the runs above prove nothing.

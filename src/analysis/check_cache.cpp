@@ -51,9 +51,12 @@ private:
 
 // Tokenizes the piece [start, end) of the text read alone, cut into units where the body of its
 // last definition allows (when `cut` is set). Touches nothing shared but `names` and `cache`,
-// so pieces can be read on several threads at once when each has its own of both.
+// so pieces can be read on several threads at once when each has its own of both. From
+// `settled` on the text is as it was when it read cleanly in pieces: a bracket left open before
+// it is not closed there, so a unit that reaches it inside an open bracket reads on to the end.
 std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
-                                      NameTable &names, UnitCache *cache, bool cut = true)
+                                      NameTable &names, UnitCache *cache, bool cut = true,
+                                      qsizetype settled = -1)
 {
     auto chunk = std::make_unique<Chunk>();
     chunk->source = text.mid(start, end - start);
@@ -85,6 +88,10 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
             unit = unit_at(from, to);
             if (to >= size || unit->clean)
                 break;
+            if (settled >= 0 && unit->ends_in_open_bracket && start + to > settled) {
+                to = size;
+                continue;
+            }
             for (int k = 0; k < step && to < size; ++k)
                 to = next_cut(to);
         }
@@ -216,6 +223,7 @@ void Checker::State::reset_names()
     star_import_chunks = 0;
     future_annotation_chunks = 0;
     warning_join.clear();
+    swallowed.clear();
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges the
@@ -340,9 +348,44 @@ void Checker::State::read(const QString &previous_text)
         return size_t(found - old_starts.begin());
     };
 
+    // The same for the swallowed chunks, against the text they were cut from.
+    const qsizetype swallowed_size = swallowed.text.size();
+    const qsizetype swallowed_shift = size - swallowed_size;
+    qsizetype swallowed_prefix = 0;
+    qsizetype swallowed_suffix = 0;
+    if (cut_before && !swallowed.chunks.empty()) {
+        swallowed_prefix = chunks::common_prefix(swallowed.text, text);
+        swallowed_suffix = chunks::common_suffix(swallowed.text, text,
+                                                 std::min(swallowed_size, size) - swallowed_prefix);
+    }
+    const auto swallowed_from_end = [&](qsizetype pos) -> std::optional<size_t> {
+        if (swallowed_suffix == 0 || pos - swallowed_shift < swallowed_size - swallowed_suffix)
+            return std::nullopt;
+        const auto found = std::lower_bound(swallowed.starts.begin(), swallowed.starts.end(),
+                                            pos - swallowed_shift);
+        if (found == swallowed.starts.end() || *found != pos - swallowed_shift)
+            return std::nullopt;
+        return size_t(found - swallowed.starts.begin());
+    };
+
     // The units of the old chunks near the change whose text stays as it was, where they now
-    // stand.
+    // stand, and those of the swallowed chunks.
     UnitCache units;
+    if (swallowed_prefix > 0 || swallowed_suffix > 0) {
+        for (size_t i = 0; i < swallowed.chunks.size(); ++i) {
+            const Chunk &old = *swallowed.chunks[i];
+            for (size_t u = 0; u < old.units.size(); ++u) {
+                const qsizetype from = swallowed.starts[i] + old.unit_starts[u];
+                const qsizetype to = from
+                    + (u + 1 < old.units.size() ? old.unit_starts[u + 1] : old.source.size())
+                    - old.unit_starts[u];
+                if (to <= swallowed_prefix)
+                    units.add(from, to - from, old.units[u]);
+                else if (from >= swallowed_size - swallowed_suffix)
+                    units.add(from + swallowed_shift, to - from, old.units[u]);
+            }
+        }
+    }
     for (size_t i = restart; i < std::min(first_unchanged + 1, old_starts.size()); ++i) {
         const Chunk &old = *chunks[i];
         for (size_t u = 0; u < old.units.size(); ++u) {
@@ -358,6 +401,7 @@ void Checker::State::read(const QString &previous_text)
     std::vector<std::unique_ptr<Chunk>> fresh;
     size_t old_next = restart; // the next old chunk that may still be kept from the beginning
     size_t tail = chunks.size(); // the first old chunk kept at the end
+    std::optional<size_t> swallowed_tail; // the first swallowed chunk taken up at the end
     qsizetype pos = restart < old_starts.size() ? old_starts[restart] : 0;
     if (!cut_before && size >= PARALLEL_READ_SIZE)
         pos = read_in_parallel(fresh);
@@ -368,6 +412,8 @@ void Checker::State::read(const QString &previous_text)
                 tail = *kept;
                 break;
             }
+            if ((swallowed_tail = swallowed_from_end(pos)))
+                break;
         }
         while (old_next < old_starts.size() && old_starts[old_next] < pos)
             ++old_next;
@@ -402,15 +448,24 @@ void Checker::State::read(const QString &previous_text)
         while (!fits(index))
             ++index;
         std::unique_ptr<Chunk> chunk;
-        for (;;) {
-            const qsizetype end = cut(index);
+        // Where the text is as it was when it read cleanly in chunks (see tokenize_chunk); only
+        // a text read before in pieces has such an end.
+        const qsizetype settled = cut_before ? size - suffix : -1;
+        for (bool to_end = false;;) {
+            const qsizetype end = to_end ? size : cut(index);
             const qsizetype last_line = index == 0 ? pos : cut(index - 1);
             // A decorator just before the cut binds the statement after it: that cut cannot
             // hold, and tokenizing would only find out at a cost.
             if (end >= size || !chunks::is_decorator_line(text, last_line)) {
-                chunk = tokenize_chunk(text, pos, end, names, &units);
+                // A chunk that runs to the end from an open bracket is one statement: its
+                // definitions' bodies hold no place to cut.
+                chunk = tokenize_chunk(text, pos, end, names, &units, !to_end, settled);
                 if (end >= size || chunk->clean)
                     break;
+                if (settled >= 0 && end > settled && chunk->last_unit().ends_in_open_bracket) {
+                    to_end = true;
+                    continue;
+                }
             }
             index = index * 2 + 1;
             while (!fits(index))
@@ -425,12 +480,28 @@ void Checker::State::read(const QString &previous_text)
         fresh.push_back(std::move(chunk));
     }
 
+    Swallowed dropped;
     for (size_t i = restart; i < tail; ++i) {
-        if (chunks[i])
+        if (chunks[i]) {
             count(*chunks[i], -1);
+            dropped.chunks.push_back(std::move(chunks[i]));
+            dropped.starts.push_back(old_starts[i]);
+        }
     }
+    const bool swallows = !swallowed_tail && tail == chunks.size() && dropped.chunks.size() > 1
+        && !fresh.back()->clean;
     for (size_t i = tail; i < chunks.size(); ++i)
         fresh.push_back(std::move(chunks[i]));
+    if (swallowed_tail) {
+        for (size_t j = *swallowed_tail; j < swallowed.chunks.size(); ++j) {
+            count(*swallowed.chunks[j], 1);
+            fresh.push_back(std::move(swallowed.chunks[j]));
+        }
+        swallowed.clear();
+    } else if (swallows) {
+        dropped.text = previous_text;
+        swallowed = std::move(dropped);
+    }
     chunks.erase(chunks.begin() + qsizetype(restart), chunks.end());
     for (auto &chunk : fresh)
         chunks.push_back(std::move(chunk));

@@ -341,6 +341,7 @@ void walk_tokens(const std::vector<Token> &tokens, NameTable &names, Unit &unit)
     }
     if (has_lambda && has_fstring)
         unit.reread_by_error_search = true;
+    unit.ends_in_open_bracket = !brackets.empty();
     keep_each_once(unit.assigned);
 }
 
@@ -348,6 +349,9 @@ python::ParseResult parse_unit(QStringView source, const Unit &unit, python::Err
 {
     return python::parse(standing_alone(source, unit.in_body), detail, python::SourceReading::File);
 }
+
+// What the tokenizer says when the text ends inside an open bracket.
+const QString UNCLOSED_AT_END = QStringLiteral("unexpected EOF in multi-line statement");
 
 // The header a unit of a body is read under: any block holds the same statements.
 const QString STAND_IN_HEADER = QStringLiteral("class _:\n");
@@ -367,6 +371,11 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
     unit->token_error = tokenized.error;
     read_indentation(tokenized.tokens, *unit);
     walk_tokens(tokenized.tokens, names, *unit);
+    // The walk saw the brackets up to where the tokenizer stopped; only the end of the text
+    // inside them counts, not a mistake met on the way.
+    unit->ends_in_open_bracket = unit->ends_in_open_bracket && tokenized.error
+        && tokenized.error->kind == python::TokenizeError::Kind::Located
+        && tokenized.error->message == UNCLOSED_AT_END && !ends_inside_fstring(tokenized.tokens);
     return unit;
 }
 
@@ -430,6 +439,12 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
         }
         return all;
     };
+    // A text that ends inside an open bracket never parses (the parser's tokens never reach the
+    // end marker), and reading it all to find that out costs as much as tokenizing it: where
+    // the mistake lies is looked for later anyway.
+    Unit &last = *chunk.units.back();
+    if (last.verdict == Verdict::Unknown && last.ends_in_open_bracket)
+        last.verdict = Verdict::Fails;
     python::ParseResult parsed;
     const bool fresh = std::all_of(chunk.units.begin(), chunk.units.end(), [](const auto &unit) {
         return unit->verdict == Verdict::Unknown;

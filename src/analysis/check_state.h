@@ -62,6 +62,21 @@ struct Checker::State
     std::vector<int> first_lines;
     // Whether the chunks were cut at statements (false: one chunk holds the whole text).
     bool split = false;
+    // The chunks that an edit last swallowed into one running on to the end of the text (an
+    // open bracket or string), with the text they were cut from: the edit that closes it takes
+    // up again those that stand in the unchanged end, instead of reading the rest anew.
+    struct Swallowed
+    {
+        QString text;
+        std::vector<std::unique_ptr<Chunk>> chunks;
+        std::vector<qsizetype> starts;
+        void clear()
+        {
+            text.clear();
+            chunks.clear();
+            starts.clear();
+        }
+    } swallowed;
 
     // Learnt about names, kept from check to check.
     NameTable names;

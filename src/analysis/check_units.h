@@ -92,6 +92,10 @@ struct Unit
     bool tokens_ok = false;
     // Whether a unit may follow: the unit read cleanly to its end.
     bool clean = false;
+    // Whether the text ended inside an open bracket, outside any string: only a closing bracket
+    // that matches no opening one after it could end the statement, and text read cleanly on its
+    // own has none, so such a unit mostly reads on to the end of the text.
+    bool ends_in_open_bracket = false;
     std::optional<python::TokenizeError> token_error;
     // Begins indented, inside a body: the parser reads it under a stand-in header.
     bool in_body = false;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -122,32 +124,105 @@ std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetyp
     return chunk;
 }
 
+// Threads kept from one long read to the next: starting them costs more than a little, and a
+// thread that read before has its memory (the parser's arena blocks, its heap) still warm, where
+// a fresh one faults in every page again. Checks may run on several threads at once, so every
+// job is also worked on by the thread that asked for it: it ends even when every helper is busy
+// with another job.
+class WorkerPool
+{
+public:
+    // The one pool, never destroyed: its threads wait for work until the program ends.
+    static WorkerPool &instance()
+    {
+        static WorkerPool *const pool = new WorkerPool;
+        return *pool;
+    }
+
+    // Runs work(0) .. work(count - 1) on this thread and up to `helpers` of the pool's.
+    void run(size_t count, size_t helpers, const std::function<void(size_t)> &work)
+    {
+        Job job {work, count};
+        {
+            const std::lock_guard<std::mutex> lock(_lock);
+            while (_threads.size() < helpers)
+                _threads.emplace_back([this] { serve(); });
+            for (size_t h = 0; h < helpers; ++h)
+                _tickets.push_back(&job);
+        }
+        _wake.notify_all();
+        job.work_on();
+        {
+            // Tickets no helper took yet are taken back, and the job waits for the helpers
+            // still at it: it lives on this thread's stack.
+            std::unique_lock<std::mutex> lock(_lock);
+            std::erase(_tickets, &job);
+            _finished.wait(lock, [&job] { return job.helpers_at_work == 0; });
+        }
+        if (job.failure)
+            std::rethrow_exception(job.failure);
+    }
+
+private:
+    struct Job
+    {
+        const std::function<void(size_t)> &work;
+        size_t count;
+        std::atomic<size_t> next {0};
+        std::exception_ptr failure;
+        std::mutex failure_lock;
+        size_t helpers_at_work = 0; // guarded by the pool's lock
+
+        void work_on()
+        {
+            try {
+                for (size_t i; (i = next.fetch_add(1)) < count;)
+                    work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_lock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+
+    WorkerPool() = default;
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(_lock);
+        for (;;) {
+            _wake.wait(lock, [this] { return !_tickets.empty(); });
+            Job *job = _tickets.front();
+            _tickets.pop_front();
+            ++job->helpers_at_work;
+            lock.unlock();
+            job->work_on();
+            lock.lock();
+            if (--job->helpers_at_work == 0)
+                _finished.notify_all();
+        }
+    }
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::condition_variable _finished;
+    std::deque<Job *> _tickets; // one per helper a job still wants
+    std::vector<std::thread> _threads;
+};
+
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
 void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
 {
     const size_t threads = std::min<size_t>(
         {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
-    std::atomic<size_t> next {0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto worker = [&] {
-        try {
-            for (size_t i; (i = next.fetch_add(1)) < count;)
-                work(i);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failure_lock);
-            failure = std::current_exception();
-            next = count;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread &thread : pool)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    WorkerPool::instance().run(count, threads - 1, work);
 }
 
 // Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a

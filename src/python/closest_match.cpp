@@ -95,18 +95,26 @@ template<class Char> size_t matching_characters(std::span<const Char> a, std::sp
     return matched;
 }
 
-// Upper bound of the matching characters: the characters the two share, ignoring order.
+// Upper bound of the matching characters: the characters the two share, ignoring order. The
+// characters are counted by their low byte, which can only count more shared ones than there are
+// (never fewer), and counts exactly where the names are ASCII, as nearly all are.
 template<class Char> size_t common_characters(std::span<const Char> a, std::span<const Char> b)
 {
-    QVarLengthArray<bool, 32> used(qsizetype(b.size()), false);
+    // Only the counts these characters use are cleared, so short words cost no clearing of the
+    // whole table.
+    unsigned counts[256];
+    for (Char c : a)
+        counts[c & 0xFF] = 0;
+    for (Char c : b)
+        counts[c & 0xFF] = 0;
+    for (Char c : b)
+        ++counts[c & 0xFF];
     size_t common = 0;
     for (Char c : a) {
-        for (size_t j = 0; j < b.size(); ++j) {
-            if (!used[qsizetype(j)] && b[j] == c) {
-                used[qsizetype(j)] = true;
-                ++common;
-                break;
-            }
+        unsigned &left = counts[c & 0xFF];
+        if (left > 0) {
+            --left;
+            ++common;
         }
     }
     return common;

@@ -142,7 +142,7 @@ public:
     // Runs work(0) .. work(count - 1) on this thread and up to `helpers` of the pool's.
     void run(size_t count, size_t helpers, const std::function<void(size_t)> &work)
     {
-        Job job {work, count};
+        Job job(work, count);
         {
             const std::lock_guard<std::mutex> lock(_lock);
             while (_threads.size() < helpers)
@@ -166,6 +166,8 @@ public:
 private:
     struct Job
     {
+        Job(const std::function<void(size_t)> &w, size_t c) : work(w), count(c) { }
+
         const std::function<void(size_t)> &work;
         size_t count;
         std::atomic<size_t> next {0};

@@ -24,10 +24,17 @@ uint32_t hash_of(QStringView text)
         data += 8;
         bytes -= 8;
     }
-    if (bytes > 0) {
-        uint64_t word = 0;
-        std::memcpy(&word, data, bytes);
-        h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+    // The rest is two, four or six bytes: two loads that may overlap, no loop over bytes.
+    if (bytes >= 4) {
+        uint32_t low, high;
+        std::memcpy(&low, data, 4);
+        std::memcpy(&high, data + bytes - 4, 4);
+        h = (h ^ (uint64_t(high) << 32 | low)) * 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+    } else if (bytes == 2) {
+        uint16_t last;
+        std::memcpy(&last, data, 2);
+        h = (h ^ last) * 0xC4CEB9FE1A85EC53ull;
         h ^= h >> 29;
     }
     return uint32_t(h) ^ uint32_t(h >> 32);

@@ -524,10 +524,9 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     const qsizetype size = text.size();
     std::vector<qsizetype> bounds {0};
     for (qsizetype pos = 0; pos < size;) {
-        qsizetype end = pos;
-        do
-            end = chunks::next_chunk_start(text, end);
-        while (end < size && end - pos < MIN_CHUNK_SIZE);
+        // The first place a chunk may begin at least MIN_CHUNK_SIZE on: the lines before it
+        // need no look.
+        const qsizetype end = chunks::next_chunk_start(text, pos + MIN_CHUNK_SIZE - 1);
         bounds.push_back(end);
         pos = end;
     }

@@ -214,6 +214,9 @@ private:
     std::vector<std::thread> _threads;
 };
 
+// A piece of a long new text at least this long is tokenized and parsed on two threads.
+constexpr qsizetype TWO_THREAD_PIECE_SIZE = 4 * MIN_CHUNK_SIZE;
+
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
 void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
 {
@@ -531,18 +534,78 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         pos = end;
     }
     std::vector<std::unique_ptr<Chunk>> pieces(bounds.size() - 1);
+    // A long piece is parsed on one thread while another tokenizes it: it would otherwise be
+    // the last to end. The tokenizing comes first in the order, so the parsing thread, which
+    // reads the tree as soon as both are done, seldom waits.
+    enum class Step : unsigned char { Whole, Tokens, Tree };
+    struct Task
+    {
+        size_t piece;
+        Step step;
+    };
+    struct Halves
+    {
+        std::unique_ptr<NameTable> names;
+        std::atomic<bool> tokenized {false};
+    };
+    std::vector<Halves> halves(pieces.size());
     // Longest first, so that no long piece is left to the end.
     std::vector<size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&bounds](size_t a, size_t b) {
         return bounds[a + 1] - bounds[a] > bounds[b + 1] - bounds[b];
     });
+    std::vector<Task> tasks;
+    tasks.reserve(2 * order.size());
+    for (size_t i : order) {
+        if (bounds[i + 1] - bounds[i] >= TWO_THREAD_PIECE_SIZE) {
+            tasks.push_back({i, Step::Tokens});
+            tasks.push_back({i, Step::Tree});
+        } else {
+            tasks.push_back({i, Step::Whole});
+        }
+    }
     std::mutex names_lock;
-    run_in_parallel(pieces.size(), [&](size_t k) {
-        const size_t i = order[k];
-        auto local = std::make_unique<NameTable>(table_of_fixed_words());
-        UnitCache units;
-        pieces[i] = read_piece(text, bounds[i], bounds[i + 1], *local, &units);
+    run_in_parallel(tasks.size(), [&](size_t k) {
+        const auto [i, step] = tasks[k];
+        const qsizetype start = bounds[i];
+        const qsizetype end = bounds[i + 1];
+        if (step == Step::Tokens) {
+            // The parsing thread waits for this step however it ends.
+            const auto done = [&halves, i] {
+                halves[i].tokenized.store(true, std::memory_order_release);
+                halves[i].tokenized.notify_one();
+            };
+            try {
+                halves[i].names = std::make_unique<NameTable>(table_of_fixed_words());
+                UnitCache units;
+                pieces[i] = tokenize_chunk(text, start, end, *halves[i].names, &units);
+            } catch (...) {
+                done();
+                throw;
+            }
+            done();
+            return;
+        }
+        std::unique_ptr<NameTable> local;
+        if (step == Step::Tree) {
+            python::ParseResult parsed
+                = python::parse(text.mid(start, end - start), python::ErrorDetail::VerdictOnly,
+                                python::SourceReading::File);
+            halves[i].tokenized.wait(false, std::memory_order_acquire);
+            // Without tokens the other step failed, and the pool reports its failure.
+            if (!pieces[i])
+                return;
+            local = std::move(halves[i].names);
+            if (!read_chunk(*pieces[i], *local, {}, &parsed)) {
+                pieces[i] = tokenize_chunk(text, start, end, *local, nullptr, false);
+                read_chunk(*pieces[i], *local);
+            }
+        } else {
+            local = std::make_unique<NameTable>(table_of_fixed_words());
+            UnitCache units;
+            pieces[i] = read_piece(text, start, end, *local, &units);
+        }
         // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
         // left to judge.
         Verdicts local_keyword {PYTHON_KEYWORDS};

@@ -567,7 +567,9 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     }
     std::mutex names_lock;
     run_in_parallel(tasks.size(), [&](size_t k) {
-        const auto [i, step] = tasks[k];
+        // Plain variables, not a structured binding: the lambda below captures the piece.
+        const size_t i = tasks[k].piece;
+        const Step step = tasks[k].step;
         const qsizetype start = bounds[i];
         const qsizetype end = bounds[i + 1];
         if (step == Step::Tokens) {

@@ -1107,6 +1107,55 @@ private slots:
         }
     }
 
+    // Long texts checked from scratch, which read their pieces on several threads: one class
+    // long enough for its tokens and its tree to be read on two threads at once, between
+    // shorter statements, as it is and with a mistake put into it or after it.
+    void long_texts_from_scratch_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QString long_class = "import os\nimport sys\n\nclass Long:\n";
+        for (int i = 0; i < 160; ++i)
+            long_class += QStringLiteral("    def method_%1(self, value):\n"
+                                         "        total = value * %1 + len(self.items)\n"
+                                         "        if total > %1:\n"
+                                         "            return [item for item in self.items]\n"
+                                         "        return prnt(total) if total else None\n\n")
+                              .arg(i);
+        QString rest;
+        for (int i = 0; i < 1000; ++i)
+            rest
+                += QStringLiteral("def function_%1(a, b=%1):\n    unused = a\n    return a + b\n\n")
+                       .arg(i);
+        const QString text = long_class + rest + "print(sys.argv)\n";
+        const auto inserted = [&text](const QString &after, const QString &what) {
+            return QString(text).insert(text.indexOf(after) + after.size(), what);
+        };
+        QTest::newRow("parses") << text;
+        QTest::newRow("syntax error in the long class")
+            << inserted("def method_80(self, value):\n", "        x = = 1\n");
+        QTest::newRow("open bracket in the long class")
+            << inserted("def method_80(self, value):\n", "        x = (\n");
+        QTest::newRow("open string in the long class")
+            << inserted("def method_120(self, value):\n", "        x = \"\"\"\n");
+        QTest::newRow("syntax error after the long class")
+            << inserted("def function_200(a, b=200):\n", "    return return\n");
+        QTest::newRow("misspelt keyword in the long class")
+            << inserted("def method_40(self, value):\n", "        retrun value\n");
+    }
+
+    void long_texts_from_scratch()
+    {
+        QFETCH(QString, text);
+        // Well past the length read on threads, the class past the length read on two.
+        QVERIFY(text.size() > 2 * 32768 && text.indexOf(u"def function_0") > 4 * 4096);
+        for (int line : {1, 500, 2000}) {
+            Checker fresh;
+            const QString found = differences(fresh.check(text, line), whole_check(text, line));
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        }
+    }
+
     // Texts with a place where a piece of them tokenizes alone without an error but reads on
     // into the lines after it in the whole text; a check that cuts there puts the tokenizer's
     // error elsewhere. `field` stands once in the text: the f-string left open.

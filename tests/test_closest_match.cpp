@@ -101,6 +101,12 @@ private slots:
         QTest::newRow("long word") << "isinstanceofsomething"
                                    << ""
                                    << "";
+        // Letters beyond ASCII whose low byte is that of a letter of "print".
+        QTest::newRow("lookalike low bytes are no match")
+            << QString::fromUtf8("\u0170\u0172\u0169n\u0174") << ""
+            << "";
+        QTest::newRow("one accented letter") << QString::fromUtf8("pr\u00EDnt") << ""
+                                             << "print";
     }
     void closest()
     {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -129,32 +131,110 @@ std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetyp
     return chunk;
 }
 
+// Threads kept from one long read to the next: starting them costs more than a little, and a
+// thread that read before has its memory (the parser's arena blocks, its heap) still warm, where
+// a fresh one faults in every page again. Checks may run on several threads at once, so every
+// job is also worked on by the thread that asked for it: it ends even when every helper is busy
+// with another job.
+class WorkerPool
+{
+public:
+    // The one pool, never destroyed: its threads wait for work until the program ends.
+    static WorkerPool &instance()
+    {
+        static WorkerPool *const pool = new WorkerPool;
+        return *pool;
+    }
+
+    // Runs work(0) .. work(count - 1) on this thread and up to `helpers` of the pool's.
+    void run(size_t count, size_t helpers, const std::function<void(size_t)> &work)
+    {
+        Job job(work, count);
+        {
+            const std::lock_guard<std::mutex> lock(_lock);
+            while (_threads.size() < helpers)
+                _threads.emplace_back([this] { serve(); });
+            for (size_t h = 0; h < helpers; ++h)
+                _tickets.push_back(&job);
+        }
+        _wake.notify_all();
+        job.work_on();
+        {
+            // Tickets no helper took yet are taken back, and the job waits for the helpers
+            // still at it: it lives on this thread's stack.
+            std::unique_lock<std::mutex> lock(_lock);
+            std::erase(_tickets, &job);
+            _finished.wait(lock, [&job] { return job.helpers_at_work == 0; });
+        }
+        if (job.failure)
+            std::rethrow_exception(job.failure);
+    }
+
+private:
+    struct Job
+    {
+        Job(const std::function<void(size_t)> &w, size_t c) : work(w), count(c) { }
+
+        const std::function<void(size_t)> &work;
+        size_t count;
+        std::atomic<size_t> next {0};
+        std::exception_ptr failure;
+        std::mutex failure_lock;
+        size_t helpers_at_work = 0; // guarded by the pool's lock
+
+        void work_on()
+        {
+            try {
+                for (size_t i; (i = next.fetch_add(1)) < count;)
+                    work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_lock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+
+    WorkerPool() = default;
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(_lock);
+        for (;;) {
+            _wake.wait(lock, [this] { return !_tickets.empty(); });
+            Job *job = _tickets.front();
+            _tickets.pop_front();
+            ++job->helpers_at_work;
+            lock.unlock();
+            job->work_on();
+            lock.lock();
+            if (--job->helpers_at_work == 0)
+                _finished.notify_all();
+        }
+    }
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::condition_variable _finished;
+    std::deque<Job *> _tickets; // one per helper a job still wants
+    std::vector<std::thread> _threads;
+};
+
+// A piece of a long new text at least this long is tokenized and parsed on two threads.
+constexpr qsizetype TWO_THREAD_PIECE_SIZE = 4 * MIN_CHUNK_SIZE;
+
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
 void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
 {
     const size_t threads = std::min<size_t>(
         {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
-    std::atomic<size_t> next {0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto worker = [&] {
-        try {
-            for (size_t i; (i = next.fetch_add(1)) < count;)
-                work(i);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failure_lock);
-            failure = std::current_exception();
-            next = count;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread &thread : pool)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    WorkerPool::instance().run(count, threads - 1, work);
 }
 
 // Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
@@ -518,26 +598,87 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     const qsizetype size = text.size();
     std::vector<qsizetype> bounds {0};
     for (qsizetype pos = 0; pos < size;) {
-        qsizetype end = pos;
-        do
-            end = chunks::next_chunk_start(text, end);
-        while (end < size && end - pos < MIN_CHUNK_SIZE);
+        // The first place a chunk may begin at least MIN_CHUNK_SIZE on: the lines before it
+        // need no look.
+        const qsizetype end = chunks::next_chunk_start(text, pos + MIN_CHUNK_SIZE - 1);
         bounds.push_back(end);
         pos = end;
     }
     std::vector<std::unique_ptr<Chunk>> pieces(bounds.size() - 1);
+    // A long piece is parsed on one thread while another tokenizes it: it would otherwise be
+    // the last to end. The tokenizing comes first in the order, so the parsing thread, which
+    // reads the tree as soon as both are done, seldom waits.
+    enum class Step : unsigned char { Whole, Tokens, Tree };
+    struct Task
+    {
+        size_t piece;
+        Step step;
+    };
+    struct Halves
+    {
+        std::unique_ptr<NameTable> names;
+        std::atomic<bool> tokenized {false};
+    };
+    std::vector<Halves> halves(pieces.size());
     // Longest first, so that no long piece is left to the end.
     std::vector<size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&bounds](size_t a, size_t b) {
         return bounds[a + 1] - bounds[a] > bounds[b + 1] - bounds[b];
     });
+    std::vector<Task> tasks;
+    tasks.reserve(2 * order.size());
+    for (size_t i : order) {
+        if (bounds[i + 1] - bounds[i] >= TWO_THREAD_PIECE_SIZE) {
+            tasks.push_back({i, Step::Tokens});
+            tasks.push_back({i, Step::Tree});
+        } else {
+            tasks.push_back({i, Step::Whole});
+        }
+    }
     std::mutex names_lock;
-    run_in_parallel(pieces.size(), [&](size_t k) {
-        const size_t i = order[k];
-        auto local = std::make_unique<NameTable>(table_of_fixed_words());
-        UnitCache units;
-        pieces[i] = read_piece(text, bounds[i], bounds[i + 1], *local, &units);
+    run_in_parallel(tasks.size(), [&](size_t k) {
+        // Plain variables, not a structured binding: the lambda below captures the piece.
+        const size_t i = tasks[k].piece;
+        const Step step = tasks[k].step;
+        const qsizetype start = bounds[i];
+        const qsizetype end = bounds[i + 1];
+        if (step == Step::Tokens) {
+            // The parsing thread waits for this step however it ends.
+            const auto done = [&halves, i] {
+                halves[i].tokenized.store(true, std::memory_order_release);
+                halves[i].tokenized.notify_one();
+            };
+            try {
+                halves[i].names = std::make_unique<NameTable>(table_of_fixed_words());
+                UnitCache units;
+                pieces[i] = tokenize_chunk(text, start, end, *halves[i].names, &units);
+            } catch (...) {
+                done();
+                throw;
+            }
+            done();
+            return;
+        }
+        std::unique_ptr<NameTable> local;
+        if (step == Step::Tree) {
+            python::ParseResult parsed
+                = python::parse(text.mid(start, end - start), python::ErrorDetail::VerdictOnly,
+                                python::SourceReading::File);
+            halves[i].tokenized.wait(false, std::memory_order_acquire);
+            // Without tokens the other step failed, and the pool reports its failure.
+            if (!pieces[i])
+                return;
+            local = std::move(halves[i].names);
+            if (!read_chunk(*pieces[i], *local, {}, &parsed)) {
+                pieces[i] = tokenize_chunk(text, start, end, *local, nullptr, false);
+                read_chunk(*pieces[i], *local);
+            }
+        } else {
+            local = std::make_unique<NameTable>(table_of_fixed_words());
+            UnitCache units;
+            pieces[i] = read_piece(text, start, end, *local, &units);
+        }
         // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
         // left to judge.
         Verdicts local_keyword {PYTHON_KEYWORDS};

@@ -414,7 +414,7 @@ NameTable table_of_fixed_words()
 // shared but `names`; the tree is walked on the thread that built it, while it is still in that
 // processor's cache. `postponed`: the best guess whether annotations are postponed there (see
 // add_warnings).
-bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
+bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed, python::ParseResult *whole)
 {
     using Verdict = Unit::Verdict;
     const auto unit_text = [&chunk](size_t i) {
@@ -452,8 +452,9 @@ bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed)
     if (fresh) {
         // Whether the chunk parses is all it needs to know: where a mistake lies is looked for
         // later, over the units around it.
-        parsed = python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
-                               python::SourceReading::File);
+        parsed = whole ? std::move(*whole)
+                       : python::parse(chunk.source, python::ErrorDetail::VerdictOnly,
+                                       python::SourceReading::File);
         if (parsed.ok()) {
             for (const auto &unit : chunk.units)
                 unit->verdict = Verdict::Parses;

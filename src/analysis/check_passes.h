@@ -23,8 +23,10 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
 // units disagree with the whole chunk, which is then to be read as one unit. Touches nothing
 // shared but `names`; the tree is walked on the thread that built it, while it is still in that
 // processor's cache. `postponed`: the best guess whether annotations are postponed there (see
-// add_warnings).
-bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed = {});
+// add_warnings). `whole`: the parse of the whole source (VerdictOnly, as a file), when it was
+// made already while the chunk was tokenized; used only for a chunk none of whose units is known.
+bool read_chunk(Chunk &chunk, NameTable &names, Postponement postponed = {},
+                python::ParseResult *whole = nullptr);
 
 // `source` under the stand-in header when it is a body's.
 QString standing_alone(QStringView source, bool in_body);

@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 namespace {
@@ -12,7 +13,13 @@ using CodePoints = QVarLengthArray<char32_t, 32>;
 
 bool has_surrogates(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+    // No early exit: names are short, and a plain loop the compiler turns into vector code is
+    // faster than stopping at the first surrogate.
+    const char16_t *units = text.utf16();
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        any |= (units[i] & 0xF800) == 0xD800;
+    return any;
 }
 
 CodePoints to_code_points(QStringView text)
@@ -95,18 +102,26 @@ template<class Char> size_t matching_characters(std::span<const Char> a, std::sp
     return matched;
 }
 
-// Upper bound of the matching characters: the characters the two share, ignoring order.
+// Upper bound of the matching characters: the characters the two share, ignoring order. The
+// characters are counted by their low byte, which can only count more shared ones than there are
+// (never fewer), and counts exactly where the names are ASCII, as nearly all are.
 template<class Char> size_t common_characters(std::span<const Char> a, std::span<const Char> b)
 {
-    QVarLengthArray<bool, 32> used(qsizetype(b.size()), false);
+    // Only the counts these characters use are cleared, so short words cost no clearing of the
+    // whole table.
+    unsigned counts[256];
+    for (Char c : a)
+        counts[c & 0xFF] = 0;
+    for (Char c : b)
+        counts[c & 0xFF] = 0;
+    for (Char c : b)
+        ++counts[c & 0xFF];
     size_t common = 0;
     for (Char c : a) {
-        for (size_t j = 0; j < b.size(); ++j) {
-            if (!used[qsizetype(j)] && b[j] == c) {
-                used[qsizetype(j)] = true;
-                ++common;
-                break;
-            }
+        unsigned &left = counts[c & 0xFF];
+        if (left > 0) {
+            --left;
+            ++common;
         }
     }
     return common;
@@ -169,9 +184,25 @@ int compare_code_points(QStringView a, QStringView b)
 const QString *closest_match(QStringView word, const QStringList &candidates, double cutoff)
 {
     const bool word_has_surrogates = has_surrogates(word);
+    // Whether a candidate of each short length can reach the cutoff by its length alone (the
+    // first bound of the ratio), learnt once per length: most candidates fail it.
+    constexpr qsizetype KNOWN_LENGTHS = 64;
+    signed char length_passes[KNOWN_LENGTHS];
+    std::fill(std::begin(length_passes), std::end(length_passes), -1);
+    const size_t word_size = size_t(word.size());
     const QString *best = nullptr;
     double best_ratio = 0.0;
     for (const QString &candidate : candidates) {
+        // Without surrogates the lengths are the code points the ratio counts.
+        if (!word_has_surrogates && candidate.size() < KNOWN_LENGTHS) {
+            signed char &passes = length_passes[candidate.size()];
+            if (passes < 0) {
+                const size_t size = size_t(candidate.size());
+                passes = ratio_of(std::min(size, word_size), size + word_size) >= cutoff ? 1 : 0;
+            }
+            if (!passes && !has_surrogates(candidate))
+                continue;
+        }
         const double ratio = ratio_with_cutoff(candidate, word, cutoff, word_has_surrogates);
         if (ratio < cutoff)
             continue;

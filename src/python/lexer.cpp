@@ -289,12 +289,8 @@ Lexer::Lexer(const QString &text, bool extra_tokens) : _extra_tokens(extra_token
     }
     _length = int(_buf.size());
     _modes[0].curly_bracket_expr_start_depth = 0;
-    for (int i = 0; i < _length; ++i) {
-        if (_buf[size_t(i)] == 0) {
-            _first_null = i;
-            break;
-        }
-    }
+    // Qt's search for one character runs over many units at once.
+    _first_null = int(QStringView(_buf.data(), _length).indexOf(QChar(0)));
 }
 
 bool Lexer::underflow()
@@ -309,11 +305,8 @@ bool Lexer::underflow()
     }
     _line_start = _inp;
     _cur = _inp;
-    const char16_t *p = _buf.data() + _inp;
-    const char16_t *end = _buf.data() + _length;
-    while (p < end && *p != u'\n')
-        ++p;
-    _inp = int(p - _buf.data()) + (p < end ? 1 : 0);
+    const qsizetype line_break = QStringView(_buf.data() + _inp, _length - _inp).indexOf(u'\n');
+    _inp = line_break < 0 ? _length : _inp + int(line_break) + 1;
     ++_lineno;
     if (_first_null >= 0 && _first_null < _inp) {
         syntax_error(QStringLiteral("source code cannot contain null bytes"));

@@ -169,10 +169,9 @@ Parser::Parser(const QString &source, TreeBuilder::Storage &storage)
     storage.text = lexer.take_text();
     _text = storage.text.data();
     _line_starts.push_back(0);
-    for (size_t i = 0; i < storage.text.size(); ++i) {
-        if (_text[i] == u'\n')
-            _line_starts.push_back(int(i) + 1);
-    }
+    const QStringView text(_text, qsizetype(storage.text.size()));
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        _line_starts.push_back(int(at) + 1);
 }
 
 const LexToken &Parser::fetch(int index)

@@ -405,11 +405,17 @@ void CodeEditor::_update_line_number_area_width(int)
 
 void CodeEditor::_update_line_number_area(const QRect &rect, int dy)
 {
+    const bool whole_view = rect.contains(viewport()->rect());
+    // A scroll sideways asks for the whole view as well, and comes at every key typed at the
+    // end of the widest line; the numbers beside it stay as they are.
+    const int horizontal = horizontalScrollBar()->value();
+    const bool sideways = whole_view && dy == 0 && horizontal != _gutter_horizontal_value;
+    _gutter_horizontal_value = horizontal;
     if (dy != 0)
         _line_number_area->scroll(0, dy);
-    else
+    else if (!sideways)
         _line_number_area->update(0, rect.y(), _line_number_area->width(), rect.height());
-    if (rect.contains(viewport()->rect()))
+    if (whole_view)
         _update_line_number_area_width(0);
 }
 
@@ -423,10 +429,19 @@ void CodeEditor::resizeEvent(QResizeEvent *event)
     } else {
         QPlainTextEdit::resizeEvent(event);
     }
+    _place_line_number_area();
+    _follow_view_with_underlines();
+}
+
+void CodeEditor::_place_line_number_area()
+{
+    // Beside the viewport and no lower: the horizontal scroll bar runs beneath the gutter too,
+    // and a gutter over it would repaint part of it at every repaint of the gutter.
+    if (!_line_number_area)
+        return;
     const QRect cr = contentsRect();
     _line_number_area->setGeometry(
-        QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
-    _follow_view_with_underlines();
+        QRect(cr.left(), cr.top(), line_number_area_width(), viewport()->height()));
 }
 
 void CodeEditor::paintEvent(QPaintEvent *event)
@@ -808,9 +823,7 @@ void CodeEditor::changeEvent(QEvent *event)
     // Tab stops and the gutter are measured in the font.
     setTabStopDistance(INDENT_WIDTH * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     _update_line_number_area_width(0);
-    const QRect cr = contentsRect();
-    _line_number_area->setGeometry(
-        QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
+    _place_line_number_area();
 }
 
 void CodeEditor::focusInEvent(QFocusEvent *event)

@@ -185,6 +185,8 @@ private:
     // back for it (the completion list opening or closing), to be let go after.
     bool _hold_frame_updates(const QFocusEvent *event);
     void _update_line_number_area_width(int new_block_count);
+    // Puts the gutter beside the viewport, as high as it is.
+    void _place_line_number_area();
     void _connect_breakpoints();
     void _set_line_background(SelectionKind kind, int line, const QColor &color);
     int _marked_line(SelectionKind kind) const;
@@ -199,6 +201,8 @@ private:
     std::optional<std::pair<int, int>> _underlined_lines;
     // The lines whose numbers the gutter paints red: those of the spans last underlined.
     QSet<int> _gutter_issue_lines;
+    // The horizontal scroll position when the view last asked for a repaint.
+    int _gutter_horizontal_value = 0;
     void _apply_selections();
     void _remember_place();
     void _restore_place();

@@ -3,9 +3,9 @@
 // of the time, beside the same keys typed into a 3-line file in the same run. For each it prints
 // the CPU the window's thread spent per key, the CPU of the other threads (the background check)
 // per key, how long after a key its check result was published, the longest time the event loop
-// was held by one event, and what the same checks would have cost the window's thread had they
-// run there. Then a huge one-line expression is opened: how long the window is held, and when
-// its check arrives.
+// was held by one event (and the 90th percentile of the holds by keys), and what the same checks
+// would have cost the window's thread had they run there. Then a huge one-line expression is
+// opened: how long the window is held, and when its check arrives.
 //
 //   bench_typing [FILE]      default: test/test_typing.py of the CPython 3.13 library
 
@@ -75,8 +75,10 @@ public:
         const bool done = QApplication::notify(receiver, event);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         --_depth;
-        double &longest = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
-            ? longest_key_ms
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (key)
+            key_ms.push_back(ms);
+        double &longest = key                        ? longest_key_ms
             : event->type() == QEvent::UpdateRequest ? longest_paint_ms
                                                      : longest_other_ms;
         longest = std::max(longest, ms);
@@ -87,6 +89,8 @@ public:
     double longest_key_ms = 0;
     double longest_paint_ms = 0;
     double longest_other_ms = 0;
+    // How long each key press and release held it.
+    std::vector<double> key_ms;
 
 private:
     int _depth = 0;
@@ -147,6 +151,7 @@ struct Figures
     double result_median_ms = 0;
     double result_worst_ms = 0;
     double longest_key_ms = 0;
+    double key_90th_ms = 0;
     double longest_paint_ms = 0;
     double longest_other_ms = 0;
     double same_checks_here_per_key = 0;
@@ -169,6 +174,7 @@ Figures type_round(CodeEditor &editor, int line, const QString &typed)
     timed_app()->longest_key_ms = 0;
     timed_app()->longest_paint_ms = 0;
     timed_app()->longest_other_ms = 0;
+    timed_app()->key_ms.clear();
     double window_cpu = 0;
     double process_cpu = 0;
     for (const QChar character : typed) {
@@ -189,6 +195,10 @@ Figures type_round(CodeEditor &editor, int line, const QString &typed)
     figures.longest_key_ms = timed_app()->longest_key_ms;
     figures.longest_paint_ms = timed_app()->longest_paint_ms;
     figures.longest_other_ms = timed_app()->longest_other_ms;
+    std::vector<double> &key_ms = timed_app()->key_ms;
+    std::sort(key_ms.begin(), key_ms.end());
+    if (!key_ms.empty())
+        figures.key_90th_ms = key_ms[key_ms.size() * 9 / 10];
     figures.in_background = session->checks_in_background();
     std::sort(result_ms.begin(), result_ms.end());
     if (!result_ms.empty()) {
@@ -238,8 +248,9 @@ Figures type_into(const QString &text, int line, const QString &typed)
         return values[values.size() / 2];
     };
     Figures figures = rounds.back();
-    for (double Figures::*field : {&Figures::window_cpu_per_key, &Figures::other_cpu_per_key,
-                                   &Figures::result_median_ms, &Figures::same_checks_here_per_key})
+    for (double Figures::*field :
+         {&Figures::window_cpu_per_key, &Figures::other_cpu_per_key, &Figures::result_median_ms,
+          &Figures::key_90th_ms, &Figures::same_checks_here_per_key})
         figures.*field = median(field);
     // The worst of all rounds.
     for (const Figures &round : rounds) {
@@ -300,6 +311,8 @@ int main(int argc, char **argv)
               small.result_worst_ms);
     print_row("longest hold of the event loop by a key event", big.longest_key_ms,
               small.longest_key_ms);
+    print_row("a key event's hold of the event loop, 90th percentile", big.key_90th_ms,
+              small.key_90th_ms);
     print_row("longest hold by a repaint", big.longest_paint_ms, small.longest_paint_ms);
     print_row("longest hold by anything else (results among them)", big.longest_other_ms,
               small.longest_other_ms);

@@ -132,6 +132,17 @@ CodeEditor::CodeEditor(DocumentSession *session)
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_update_line_number_area);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CodeEditor::_follow_view_with_underlines);
+    // The scroll area lays its children out again after every change of a scroll bar's range,
+    // and that raises both scroll bars, which repaints them whole. Typing at the end of the
+    // widest line changes the horizontal range at every key; only a bar that has to appear or
+    // go away needs the layout.
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+            if ((minimum < maximum) != bar->isVisibleTo(this))
+                QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+        });
+    }
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::_on_cursor_moved);
     // An edit that leaves the cursor where it was can still take a bracket's partner away.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -216,6 +227,9 @@ void CodeEditor::set_selections(SelectionKind kind,
                                 const QList<QTextEdit::ExtraSelection> &selections)
 {
     _selections[size_t(kind)] = selections;
+    // The gutter's arrows follow these two; it repaints nothing for the others.
+    if (kind == SelectionKind::ExecutionLine || kind == SelectionKind::FrameLine)
+        _line_number_area->update();
     _apply_selections();
 }
 
@@ -236,7 +250,6 @@ void CodeEditor::_apply_selections()
     for (const auto &kind : _selections)
         merged.append(kind);
     setExtraSelections(merged);
-    _line_number_area->update();
 }
 
 bool CodeEditor::_may_touch_cursors()
@@ -346,6 +359,7 @@ void CodeEditor::_paint_failing_line()
         marks.append(selection);
     }
     _selections[size_t(SelectionKind::FailingLine)] = marks;
+    _line_number_area->update();
     if (_may_touch_cursors())
         _apply_selections();
 }
@@ -380,16 +394,28 @@ int CodeEditor::line_number_area_width() const
 
 void CodeEditor::_update_line_number_area_width(int)
 {
-    setViewportMargins(line_number_area_width(), 0, 0, 0);
+    const int width = line_number_area_width();
+    // Setting the margins lays the scroll area's children out anew and repaints the whole
+    // frame, scroll bars included; the toolkit asks for this on every scroll, and typing at the
+    // end of the widest line scrolls at every key.
+    if (viewportMargins().left() == width)
+        return;
+    setViewportMargins(width, 0, 0, 0);
 }
 
 void CodeEditor::_update_line_number_area(const QRect &rect, int dy)
 {
+    const bool whole_view = rect.contains(viewport()->rect());
+    // A scroll sideways asks for the whole view as well, and comes at every key typed at the
+    // end of the widest line; the numbers beside it stay as they are.
+    const int horizontal = horizontalScrollBar()->value();
+    const bool sideways = whole_view && dy == 0 && horizontal != _gutter_horizontal_value;
+    _gutter_horizontal_value = horizontal;
     if (dy != 0)
         _line_number_area->scroll(0, dy);
-    else
+    else if (!sideways)
         _line_number_area->update(0, rect.y(), _line_number_area->width(), rect.height());
-    if (rect.contains(viewport()->rect()))
+    if (whole_view)
         _update_line_number_area_width(0);
 }
 
@@ -403,10 +429,19 @@ void CodeEditor::resizeEvent(QResizeEvent *event)
     } else {
         QPlainTextEdit::resizeEvent(event);
     }
+    _place_line_number_area();
+    _follow_view_with_underlines();
+}
+
+void CodeEditor::_place_line_number_area()
+{
+    // Beside the viewport and no lower: the horizontal scroll bar runs beneath the gutter too,
+    // and a gutter over it would repaint part of it at every repaint of the gutter.
+    if (!_line_number_area)
+        return;
     const QRect cr = contentsRect();
     _line_number_area->setGeometry(
-        QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
-    _follow_view_with_underlines();
+        QRect(cr.left(), cr.top(), line_number_area_width(), viewport()->height()));
 }
 
 void CodeEditor::paintEvent(QPaintEvent *event)
@@ -538,7 +573,7 @@ void CodeEditor::paint_line_numbers(QPaintEvent *event)
     // own font as it was).
     painter.setFont(font());
 
-    const QSet<int> issue_lines = _error_line_numbers();
+    const QSet<int> &issue_lines = _gutter_issue_lines;
     const int number_width = line_number_area_width() - GUTTER_NUMBER_GAP;
     const int line_height = fontMetrics().height();
 
@@ -584,6 +619,13 @@ void CodeEditor::_highlight_current_line()
 
 void CodeEditor::_underline_issues()
 {
+    // The gutter's red numbers: repainted when the lines with issues changed, not at every
+    // check of a text whose issues only moved within their lines.
+    QSet<int> issue_lines = _error_line_numbers();
+    if (issue_lines != _gutter_issue_lines) {
+        _gutter_issue_lines = std::move(issue_lines);
+        _line_number_area->update();
+    }
     if (!_may_touch_cursors())
         return;
     const qsizetype span_count
@@ -781,9 +823,35 @@ void CodeEditor::changeEvent(QEvent *event)
     // Tab stops and the gutter are measured in the font.
     setTabStopDistance(INDENT_WIDTH * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     _update_line_number_area_width(0);
-    const QRect cr = contentsRect();
-    _line_number_area->setGeometry(
-        QRect(cr.left(), cr.top(), line_number_area_width(), cr.height()));
+    _place_line_number_area();
+}
+
+void CodeEditor::focusInEvent(QFocusEvent *event)
+{
+    const bool held = _hold_frame_updates(event);
+    QPlainTextEdit::focusInEvent(event);
+    if (held)
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+void CodeEditor::focusOutEvent(QFocusEvent *event)
+{
+    const bool held = _hold_frame_updates(event);
+    QPlainTextEdit::focusOutEvent(event);
+    if (held)
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+bool CodeEditor::_hold_frame_updates(const QFocusEvent *event)
+{
+    // The completion list sends these as it opens and closes, while the focus stays with the
+    // editor; the toolkit answers each with a repaint of the whole frame, every visible line and
+    // both scroll bars, at nearly every key typed. Nothing of the frame depends on them: only
+    // the text cursor hides or shows, and the text control repaints that by itself.
+    if (event->reason() != Qt::PopupFocusReason || testAttribute(Qt::WA_UpdatesDisabled))
+        return false;
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    return true;
 }
 
 void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
@@ -801,7 +869,11 @@ void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), _editor(editor) { }
+LineNumberArea::LineNumberArea(CodeEditor *editor) : QWidget(editor), _editor(editor)
+{
+    // The painting fills the whole area, so nothing beneath it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 QSize LineNumberArea::sizeHint() const
 {

@@ -172,6 +172,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // The toolkit's painting draws every glyph of a line, also those far outside the view; with a
@@ -179,7 +181,12 @@ private:
     void _paint_lines(QPaintEvent *event);
     void _paint_long_line(QPainter &painter, const QTextBlock &block, const QRectF &rect,
                           const QRect &clip);
+    // Before the toolkit handles a focus event: true when the frame's own updates were held
+    // back for it (the completion list opening or closing), to be let go after.
+    bool _hold_frame_updates(const QFocusEvent *event);
     void _update_line_number_area_width(int new_block_count);
+    // Puts the gutter beside the viewport, as high as it is.
+    void _place_line_number_area();
     void _connect_breakpoints();
     void _set_line_background(SelectionKind kind, int line, const QColor &color);
     int _marked_line(SelectionKind kind) const;
@@ -192,6 +199,10 @@ private:
     void _follow_view_with_underlines();
     // With more spans than every one can be underlined for, the lines underlined: [first, last].
     std::optional<std::pair<int, int>> _underlined_lines;
+    // The lines whose numbers the gutter paints red: those of the spans last underlined.
+    QSet<int> _gutter_issue_lines;
+    // The horizontal scroll position when the view last asked for a repaint.
+    int _gutter_horizontal_value = 0;
     void _apply_selections();
     void _remember_place();
     void _restore_place();

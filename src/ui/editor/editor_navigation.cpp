@@ -108,6 +108,9 @@ bool CodeEditor::viewportEvent(QEvent *event)
         _show_issue_tooltip(help->pos(), help->globalPos());
         return true;
     }
+    // The horizontal scroll bar appearing or going away changes the viewport's height alone.
+    if (event->type() == QEvent::Resize)
+        _place_line_number_area();
     return QPlainTextEdit::viewportEvent(event);
 }
 

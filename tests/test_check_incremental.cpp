@@ -1,5 +1,6 @@
 #include "analysis/check.h"
 #include "core/file_manager.h"
+#include "python/address_sanitizer.h"
 #include "python/parser.h"
 
 #include <QDir>
@@ -25,14 +26,8 @@ const char *const SOURCES_FOLDER = "tests/data/python/sources";
 
 // Under AddressSanitizer each check costs several times as much; the runs there look for memory
 // faults and are shortened to stay within the test's time-out, the plain build runs them whole.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef DUVO_ADDRESS_SANITIZER
 constexpr int STEP_DIVISOR = 2;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int STEP_DIVISOR = 2;
-#else
-constexpr int STEP_DIVISOR = 1;
-#endif
 #else
 constexpr int STEP_DIVISOR = 1;
 #endif

@@ -2,6 +2,7 @@
 
 #include "analysis/name_table.h"
 #include "analysis/word_lists.h"
+#include "python/address_sanitizer.h"
 #include "python/parser.h"
 #include "python/syntax_tree.h"
 
@@ -25,14 +26,8 @@ namespace {
 // Deeper than this the tree is read without its scopes (see Reader::visit_flat): a chain of
 // thousands of `a.b.c...` or `1 + 1 + ...` must not exhaust the stack. AddressSanitizer's frames
 // are several times larger, so its builds go flat sooner.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef DUVO_ADDRESS_SANITIZER
 constexpr int MAX_DEPTH = 200;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int MAX_DEPTH = 200;
-#else
-constexpr int MAX_DEPTH = 1000;
-#endif
 #else
 constexpr int MAX_DEPTH = 1000;
 #endif

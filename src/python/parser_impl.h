@@ -1,5 +1,6 @@
 #pragma once
 
+#include "python/address_sanitizer.h"
 #include "python/lexer.h"
 #include "python/parser.h"
 #include "python/tree_builder.h"
@@ -9,14 +10,6 @@
 
 #if defined(_MSC_VER)
 #include <intrin.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DUVO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUVO_ADDRESS_SANITIZER 1
-#endif
 #endif
 
 // The parser's inner workings, shared by its source files (statements, expressions, patterns

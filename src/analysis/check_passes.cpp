@@ -366,8 +366,9 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
     const python::TokenizeResult tokenized = python::tokenize(source);
     unit->line_breaks = chunks::count_line_breaks(source);
     unit->tokens_ok = tokenized.ok();
+    const bool in_fstring = ends_inside_fstring(tokenized.tokens);
     unit->clean = tokenized.ok() && !chunks::ends_in_continuation(source)
-        && !ends_in_decorator(tokenized.tokens) && !ends_inside_fstring(tokenized.tokens);
+        && !ends_in_decorator(tokenized.tokens) && !in_fstring;
     unit->token_error = tokenized.error;
     read_indentation(tokenized.tokens, *unit);
     walk_tokens(tokenized.tokens, names, *unit);
@@ -375,7 +376,7 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
     // inside them counts, not a mistake met on the way.
     unit->ends_in_open_bracket = unit->ends_in_open_bracket && tokenized.error
         && tokenized.error->kind == python::TokenizeError::Kind::Located
-        && tokenized.error->message == UNCLOSED_AT_END && !ends_inside_fstring(tokenized.tokens);
+        && tokenized.error->message == UNCLOSED_AT_END && !in_fstring;
     return unit;
 }
 

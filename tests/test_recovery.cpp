@@ -279,6 +279,42 @@ private slots:
         QCOMPARE(stored_owners(), (QStringList {"-", "-"}));
     }
 
+    // A restored text without a file goes on as the same document: when a kill comes between
+    // writing its next snapshot and removing the restored one, the next start finds both and asks
+    // about them once, offering the newer.
+    void a_restored_untitled_text_stays_one_document()
+    {
+        TempHome home;
+        ScriptedDialogs *dialogs = ScriptedDialogs::install();
+        {
+            MainWindow first;
+            first.open_text(std::nullopt, "first = 1\n", true);
+            first.autosave();
+        }
+        const QString document = list_recoveries().value().value(0).document();
+        QVERIFY(!document.isEmpty());
+        dialogs->answer_button(QMessageBox::Yes);
+        {
+            MainWindow second;
+            QCOMPARE(tab_texts(second), (QStringList {"first = 1\n"}));
+            second.current_editor()->textCursor().insertText("later = 2\n");
+            second.autosave();
+            const QList<RecoveryMeta> records = list_recoveries().value();
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records[0].document(), document);
+        }
+        // What the kill would have left: the restored copy beside the newer snapshot.
+        QThread::msleep(2);
+        QVERIFY(write_snapshot(std::nullopt, "first = 1\n", QString(), document).key);
+        QThread::msleep(2);
+        QVERIFY(write_snapshot(std::nullopt, "later = 2\nfirst = 1\n", QString(), document).key);
+        dialogs->calls.clear();
+        dialogs->answer_button(QMessageBox::Yes);
+        MainWindow third;
+        QCOMPARE(question_texts(dialogs), (QStringList {question_for(UNSAVED)}));
+        QCOMPARE(tab_texts(third), (QStringList {"later = 2\nfirst = 1\n"}));
+    }
+
     void restore_reports_in_the_status_bar()
     {
         // At start-up the constructor's "Ready" replaces the message, so it is read here on a

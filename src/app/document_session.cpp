@@ -477,9 +477,11 @@ bool DocumentSession::write_snapshot()
     return true;
 }
 
-void DocumentSession::adopt_snapshot(const QString &key)
+void DocumentSession::adopt_snapshot(const QString &key, const QString &document)
 {
     _snapshot_key = key;
+    if (!_path && !document.isEmpty())
+        _document_id = document;
     _snapshot_changes = _text_changes;
 }
 

@@ -111,8 +111,9 @@ public:
     // False when the disk had too little free space for it (less than twice the text).
     bool write_snapshot();
     // The snapshot this text was restored from: it stays in the store until the text is saved or
-    // snapshotted anew.
-    void adopt_snapshot(const QString &key);
+    // snapshotted anew. A text without a file also takes the snapshot's `document`, so a kill
+    // between writing its next snapshot and removing this one leaves two of one document.
+    void adopt_snapshot(const QString &key, const QString &document = QString());
     // A saved text needs no snapshot: closing its tab, Close Project and quitting drop them.
     void drop_snapshots_if_saved();
 
@@ -182,7 +183,7 @@ private:
     // The store's key of this text's last snapshot, and the text changes it holds.
     std::optional<QString> _snapshot_key;
     // Tells this text's snapshots from those of other texts without a file.
-    const QString _document_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString _document_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     quint64 _snapshot_changes = ~quint64(0);
     QFileSystemWatcher *_watcher = nullptr;
     QTimer *_disk_settle = nullptr;

@@ -80,7 +80,8 @@ QList<RestoredText> recover_unsaved_work(const QStringList &open_files, QWidget 
             remove_recoveries(group.records);
             continue;
         }
-        restored.append({path, text, !path || !file_holds(*path, text), newest.key()});
+        restored.append(
+            {path, text, !path || !file_holds(*path, text), newest.key(), newest.document()});
         if (path)
             tab_files.append(*path);
         // The restored copy stays until the text is saved or snapshotted anew.

@@ -28,6 +28,9 @@ struct RestoredText
     // Unless the file on disk holds exactly this text.
     bool modified = true;
     QString snapshot_key;
+    // Which text without a file the snapshot was (empty for a file's): the restored text keeps
+    // it, so its next snapshot and the kept one are one document's, even if a kill leaves both.
+    QString document;
 };
 
 // The start-up recovery: lists the store once and goes through its groups newest first. A group

@@ -336,7 +336,7 @@ void MainWindow::check_startup_recovery()
         session->adopt_text(restored.path, restored.text, restored.modified);
         // The restored copy stays in the store until the text is saved or snapshotted anew, so a
         // crash right after the restore loses nothing.
-        session->adopt_snapshot(restored.snapshot_key);
+        session->adopt_snapshot(restored.snapshot_key, restored.document);
         if (open >= 0) {
             _tabs->set_current_index(open);
             _show_editor();

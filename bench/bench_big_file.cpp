@@ -2,11 +2,14 @@
 // open. Each figure comes from a fresh process, so nothing one case allocated is counted in the
 // next: the toolkit's own plain text view holding the text (the floor), the editor with its own
 // session (text, colouring, gutter, check), and the whole program with the file opened through
-// the File menu's way.
+// the File menu's way. The program puts a file of so many lines in slice by slice: it is shown
+// with its first lines at once, and the benchmark also prints when all of it is in and the
+// longest the event loop was held meanwhile.
 //
 //   bench_big_file [lines]
 //   bench_big_file --case NAME FILE     (one case; the benchmark runs itself this way)
 
+#include "app/document_session.h"
 #include "bench_support.h"
 #include "ui/editor/editor.h"
 #include "ui/window/main_window.h"
@@ -59,6 +62,18 @@ void settle()
     loop.exec();
 }
 
+// Memory is read once the check of the whole text is in: a check on its way holds more.
+void wait_checked(DocumentSession *session)
+{
+    QEventLoop loop;
+    QObject::connect(session, &DocumentSession::check_changed, &loop, [&loop, session] {
+        if (session->is_checked())
+            loop.quit();
+    });
+    if (!session->is_checked())
+        loop.exec();
+}
+
 int run_case(const QString &name, const QString &path)
 {
     QFile file(path);
@@ -70,6 +85,8 @@ int run_case(const QString &name, const QString &path)
     QElapsedTimer timer;
     timer.start();
     double shown_ms = 0;
+    double whole_ms = 0;
+    double longest_hold_ms = 0;
     double after = 0;
     if (name == "plain") {
         QPlainTextEdit view;
@@ -78,7 +95,7 @@ int run_case(const QString &name, const QString &path)
         view.setPlainText(text);
         view.show();
         wait_painted(view.viewport());
-        shown_ms = timer.nsecsElapsed() / 1e6;
+        shown_ms = whole_ms = timer.nsecsElapsed() / 1e6;
         settle();
         after = resident_mb();
     } else if (name == "editor") {
@@ -87,7 +104,8 @@ int run_case(const QString &name, const QString &path)
         editor.set_exact_text(text);
         editor.show();
         wait_painted(editor.viewport());
-        shown_ms = timer.nsecsElapsed() / 1e6;
+        shown_ms = whole_ms = timer.nsecsElapsed() / 1e6;
+        wait_checked(editor.session());
         settle();
         after = resident_mb();
     } else {
@@ -98,11 +116,23 @@ int run_case(const QString &name, const QString &path)
             return 1;
         wait_painted(window.current_editor()->viewport());
         shown_ms = timer.nsecsElapsed() / 1e6;
+        DocumentSession *session = window.current_session();
+        StallMeter stalls(1);
+        stalls.start();
+        QEventLoop loop;
+        QObject::connect(session, &DocumentSession::loading_changed, &loop, &QEventLoop::quit);
+        if (session->is_loading())
+            loop.exec();
+        longest_hold_ms = stalls.stop_ms(StallMeter::WithLastGap);
+        whole_ms = timer.nsecsElapsed() / 1e6;
+        if (session->exact_text() != text)
+            return 1;
+        wait_checked(session);
         settle();
         after = resident_mb();
     }
     // The text read above is counted too: the program holds its own copy of it as well.
-    std::printf("%.1f %.1f %.1f\n", before, after, shown_ms);
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", before, after, shown_ms, whole_ms, longest_hold_ms);
     return 0;
 }
 
@@ -112,6 +142,8 @@ struct Figures
     double before_mb = 0;
     double after_mb = 0;
     double shown_ms = 0;
+    double whole_ms = 0;
+    double longest_hold_ms = 0;
 };
 
 Figures measure(const QString &self, const QString &name, const QString &path)
@@ -123,9 +155,14 @@ Figures measure(const QString &self, const QString &name, const QString &path)
     if (!child.waitForFinished(CASE_TIMEOUT_MS) || child.exitCode() != 0)
         return figures;
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3)
+    if (fields.size() != 5)
         return figures;
-    figures = {true, fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble()};
+    figures = {true,
+               fields[0].toDouble(),
+               fields[1].toDouble(),
+               fields[2].toDouble(),
+               fields[3].toDouble(),
+               fields[4].toDouble()};
     return figures;
 }
 
@@ -170,8 +207,12 @@ int main(int argc, char **argv)
             std::printf("  %-36s failed\n", entry.label);
             continue;
         }
-        std::printf("  %-36s %7.1f MB (%.1f MB before the text)   shown after %7.1f ms\n",
+        std::printf("  %-36s %7.1f MB (%.1f MB before the text)   shown after %7.1f ms",
                     entry.label, figures.after_mb, figures.before_mb, figures.shown_ms);
+        if (figures.whole_ms > figures.shown_ms)
+            std::printf(", all of it in after %.1f ms (event loop held at most %.1f ms)",
+                        figures.whole_ms, figures.longest_hold_ms);
+        std::printf("\n");
     }
     return 0;
 }

@@ -1731,6 +1731,9 @@ ScopeFacts read_scopes(const Node &module, QStringView source, NameTable &names,
     ScopeFacts facts = reader.run(module);
     facts.postponed_annotations = postponement.at_start;
     facts.postponed_in_module = postponement.in_module;
+    // The facts stay with their chunk for as long as it is unchanged; the room the vector grew
+    // into would stay too (up to as much again: tens of megabytes for a million-line module).
+    facts.events.shrink_to_fit();
     return facts;
 }
 

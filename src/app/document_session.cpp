@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/document_breakpoints.h"
 #include "app/kept_breaks.h"
+#include "app/sliced_text_load.h"
 #include "core/file_manager.h"
 
 #include <QElapsedTimer>
@@ -56,7 +57,11 @@ DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
     connect(_document, &QTextDocument::contentsChange, this, &DocumentSession::_follow_edit);
     connect(_document, &QTextDocument::contentsChanged, this,
             &DocumentSession::_on_contents_change);
-    connect(_document, &QTextDocument::modificationChanged, this, &DocumentSession::state_changed);
+    // The slices of a long file flip the flag on and off again; the end of the load tells.
+    connect(_document, &QTextDocument::modificationChanged, this, [this] {
+        if (!_load)
+            emit state_changed();
+    });
     _breakpoints = new DocumentBreakpoints(_document, this);
     connect(_breakpoints, &DocumentBreakpoints::changed, this,
             &DocumentSession::breakpoints_changed);
@@ -104,6 +109,13 @@ QString DocumentSession::exact_text() const
 
 void DocumentSession::set_exact_text(const QString &text)
 {
+    _cancel_load();
+    _replace_text(text);
+    schedule_check();
+}
+
+void DocumentSession::_replace_text(const QString &text)
+{
     {
         const QScopedValueRollback<bool> replacing(_replacing_text, true);
         _breakpoints->keep_through_replacement([&] {
@@ -116,7 +128,32 @@ void DocumentSession::set_exact_text(const QString &text)
     _background_text_valid = false;
     // A new text is judged by its length alone: opening a huge file shows its tab at once.
     _check_was_slow_here = false;
+}
+
+void DocumentSession::_end_load()
+{
+    // The kept characters of every slice, now that their positions are final.
+    KeptBreaks::remember(_document, _load->text());
+    _load->deleteLater();
+    _load = nullptr;
+    _document->setUndoRedoEnabled(true);
+    _document->setModified(false);
+    if (_breakpoints_after_load)
+        _breakpoints->set_lines(*std::exchange(_breakpoints_after_load, std::nullopt));
+    emit loading_changed(false);
+    emit state_changed();
     schedule_check();
+}
+
+void DocumentSession::_cancel_load()
+{
+    if (!_load)
+        return;
+    delete _load;
+    _load = nullptr;
+    _document->setUndoRedoEnabled(true);
+    _breakpoints_after_load.reset();
+    emit loading_changed(false);
 }
 
 void DocumentSession::_on_contents_change()
@@ -140,7 +177,8 @@ void DocumentSession::set_cursor_line(int line)
 
 const analysis::CheckResult &DocumentSession::check()
 {
-    if (is_checked())
+    // A text still loading is checked once it is whole.
+    if (is_checked() || _load)
         return _result;
     if (!checks_in_background()) {
         _check_here();
@@ -177,7 +215,7 @@ void DocumentSession::rerank()
 
 void DocumentSession::schedule_check()
 {
-    if (is_checked())
+    if (is_checked() || _load)
         return;
     if (checks_in_background())
         _send_to_background();
@@ -337,7 +375,18 @@ void DocumentSession::take_file_text(const QString &path, const QString &text)
     name_file(path);
     _gone = false;
     _disk_changed = false;
-    set_exact_text(text);
+    if (SlicedTextLoad::wanted(text)) {
+        _cancel_load();
+        const qsizetype first = SlicedTextLoad::first_slice_end(text);
+        _replace_text(text.left(first));
+        // The rest is no edit to undo, and the text stays unmodified.
+        _document->setUndoRedoEnabled(false);
+        _load = new SlicedTextLoad(_document, text, first, this);
+        connect(_load, &SlicedTextLoad::finished, this, &DocumentSession::_end_load);
+        emit loading_changed(true);
+    } else {
+        set_exact_text(text);
+    }
     _remember_disk_stamp();
     _watch();
     emit state_changed();
@@ -362,6 +411,9 @@ void DocumentSession::adopt_text(const std::optional<QString> &path, const QStri
 
 bool DocumentSession::save(QWidget *dialog_parent, const QString &start_folder)
 {
+    // Part of the text is not in the document yet: writing it would cut the file short.
+    if (_load)
+        return false;
     if (!_path)
         return save_as(dialog_parent, start_folder);
     if (_disk_changed && !_gone) {
@@ -376,6 +428,8 @@ bool DocumentSession::save(QWidget *dialog_parent, const QString &start_folder)
 
 bool DocumentSession::save_as(QWidget *dialog_parent, const QString &start_folder)
 {
+    if (_load)
+        return false;
     const QString path = Dialogs::instance().getSaveFileName(dialog_parent, SAVE_AS_CAPTION,
                                                              start_folder, PYTHON_FILE_FILTER);
     if (path.isEmpty())
@@ -517,22 +571,34 @@ void DocumentSession::_follow_path()
 
 QList<int> DocumentSession::breakpoint_lines() const
 {
-    return _breakpoints->lines();
+    return _breakpoints_after_load ? *_breakpoints_after_load : _breakpoints->lines();
 }
 
 bool DocumentSession::has_breakpoint(int line) const
 {
-    return _breakpoints->contains(line);
+    return _breakpoints_after_load ? _breakpoints_after_load->contains(line)
+                                   : _breakpoints->contains(line);
 }
 
 void DocumentSession::toggle_breakpoint(int line)
 {
-    _breakpoints->toggle(line);
+    if (!_breakpoints_after_load) {
+        _breakpoints->toggle(line);
+        return;
+    }
+    if (!_breakpoints_after_load->removeAll(line))
+        _breakpoints_after_load->append(line);
+    emit breakpoints_changed();
 }
 
 void DocumentSession::set_breakpoint_lines(const QList<int> &lines)
 {
-    _breakpoints->set_lines(lines);
+    if (!_load) {
+        _breakpoints->set_lines(lines);
+        return;
+    }
+    _breakpoints_after_load = lines;
+    emit breakpoints_changed();
 }
 
 void DocumentSession::_watch()

@@ -13,6 +13,7 @@
 
 class BackgroundCheck;
 class DocumentBreakpoints;
+class SlicedTextLoad;
 class QFileSystemWatcher;
 class QTextDocument;
 class QTimer;
@@ -56,6 +57,9 @@ public:
     // True while set_exact_text replaces the document: Qt sends signals between the steps of a
     // clear, and a view must not make or drop cursors then.
     bool is_replacing_text() const { return _replacing_text; }
+    // True while a long file's text is still going into the document, slice by slice (see
+    // take_file_text): until it is whole the text is not edited, checked or saved.
+    bool is_loading() const { return _load != nullptr; }
 
     // The cursor's line (1-based) ranks the suggestions; the editor keeps it current.
     void set_cursor_line(int line);
@@ -91,6 +95,8 @@ public:
     // (so whatever this session publishes from then on belongs to it), taking its text.
     static std::optional<QString> read_text(const QString &path, QWidget *dialog_parent);
     void name_file(const QString &path);
+    // A text of very many lines goes in a slice per turn of the event loop: its first lines show at
+    // once, and `loading_changed` tells when it is whole.
     void take_file_text(const QString &path, const QString &text);
     // A text not read from its file: a restored snapshot, or the empty text of a new file.
     void adopt_text(const std::optional<QString> &path, const QString &text, bool modified);
@@ -136,9 +142,15 @@ signals:
     void reloaded();
     // The breakpoint lines changed: toggled, set, or moved by an edit.
     void breakpoints_changed();
+    // A long file's text started or finished going into the document.
+    void loading_changed(bool loading);
 
 private:
     void _on_contents_change();
+    // The text in place, without the check that follows it.
+    void _replace_text(const QString &text);
+    void _end_load();
+    void _cancel_load();
     void _check_here();
     void _send_to_background();
     // Keeps the copy of the text for the background in step with an edit, so that a keystroke
@@ -156,6 +168,10 @@ private:
 
     QTextDocument *_document = nullptr;
     DocumentBreakpoints *_breakpoints = nullptr;
+    SlicedTextLoad *_load = nullptr;
+    // Breakpoints given while the text was loading, placed once it is whole: their lines may not
+    // be in the document yet.
+    std::optional<QList<int>> _breakpoints_after_load;
     std::optional<QString> _path;
     // Checks on the window's thread; the background thread has a Checker of its own.
     analysis::Checker _checker;

@@ -117,6 +117,15 @@ CodeEditor::CodeEditor(DocumentSession *session)
 {
     // The session's document carries the text, the undo history and the modified flag.
     setDocument(_session->document());
+    // A long file's text comes in slice by slice; it takes edits once it is whole, and can be
+    // moved through and selected from meanwhile.
+    const auto follow_loading = [this](bool loading) {
+        setReadOnly(loading);
+        if (loading)
+            setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByKeyboard);
+    };
+    follow_loading(_session->is_loading());
+    connect(_session, &DocumentSession::loading_changed, this, follow_loading);
 
     QFont font(FONT_FAMILY, FONT_POINT_SIZE);
     // Where the family is missing, the hint picks a monospace stand-in.
@@ -714,6 +723,12 @@ void CodeEditor::_follow_view_with_underlines()
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    // A text that may not be edited (a long file still loading) takes only the toolkit's
+    // moving and selecting keys.
+    if (isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
     if (_completion_key(event))
         return;
     const int key = event->key();

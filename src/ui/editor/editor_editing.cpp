@@ -91,6 +91,8 @@ void remove_at(QTextCursor &cursor, int position, int length)
 
 void CodeEditor::indent_lines()
 {
+    if (isReadOnly())
+        return;
     const QTextCursor before = textCursor();
     const LineRange lines = touched_lines(before);
     const bool cursor_at_top = before.position() < before.anchor();
@@ -106,6 +108,8 @@ void CodeEditor::indent_lines()
 
 void CodeEditor::dedent_lines()
 {
+    if (isReadOnly())
+        return;
     const QTextCursor before = textCursor();
     const LineRange lines = touched_lines(before);
     const bool cursor_at_top = before.position() < before.anchor();
@@ -125,6 +129,8 @@ void CodeEditor::dedent_lines()
 
 void CodeEditor::toggle_comment()
 {
+    if (isReadOnly())
+        return;
     const QTextCursor before = textCursor();
     const LineRange lines = touched_lines(before);
     const bool cursor_at_top = before.position() < before.anchor();

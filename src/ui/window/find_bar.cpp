@@ -476,7 +476,7 @@ void FindBar::move(int delta)
 
 void FindBar::replace_current()
 {
-    if (!_editor || _pattern.isEmpty() || !_matches->is_active())
+    if (!_editor || _editor->isReadOnly() || _pattern.isEmpty() || !_matches->is_active())
         return;
     if (!_selection_is_match()) {
         move(+1);
@@ -519,7 +519,7 @@ void FindBar::replace_current()
 
 void FindBar::replace_all_matches()
 {
-    if (!_editor || _pattern.isEmpty() || !_matches->is_active())
+    if (!_editor || _editor->isReadOnly() || _pattern.isEmpty() || !_matches->is_active())
         return;
     // Every highlight is a cursor the document would move at each of the edits.
     _clear_highlights();

@@ -33,6 +33,9 @@ const QString MISSING_PATH_STATUS = QStringLiteral("Not found, skipped: %1");
 
 const QString NEW_FILE_STATUS = QStringLiteral("New file: %1");
 const QString OPENED_STATUS = QStringLiteral("Opened %1");
+const QString OPENING_STATUS = QStringLiteral("Opening %1\u2026");
+const QString STILL_OPENING_STATUS
+    = QStringLiteral("Still opening %1: it can be saved once all of it is in");
 const QString SAVED_STATUS = QStringLiteral("Saved %1");
 const QString RECOVERED_STATUS = QStringLiteral("Recovered unsaved work");
 
@@ -191,7 +194,15 @@ bool MainWindow::open_file(const QString &path)
     _tabs->editor(index)->moveCursor(QTextCursor::Start);
     _opened_in_tab(session);
     _explorer->reveal_path(path);
-    statusBar()->showMessage(OPENED_STATUS.arg(path));
+    if (!session->is_loading()) {
+        statusBar()->showMessage(OPENED_STATUS.arg(path));
+        return true;
+    }
+    statusBar()->showMessage(OPENING_STATUS.arg(path));
+    connect(
+        session, &DocumentSession::loading_changed, this,
+        [this, path] { statusBar()->showMessage(OPENED_STATUS.arg(path)); },
+        Qt::SingleShotConnection);
     return true;
 }
 
@@ -200,6 +211,10 @@ bool MainWindow::save_file()
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    if (session->is_loading()) {
+        statusBar()->showMessage(STILL_OPENING_STATUS.arg(session->display_name()));
+        return false;
+    }
     current_editor()->close_completion();
     if (!session->save(this, _project->start_folder()))
         return false;
@@ -213,6 +228,10 @@ bool MainWindow::save_file_as()
     DocumentSession *session = current_session();
     if (!session)
         return false;
+    if (session->is_loading()) {
+        statusBar()->showMessage(STILL_OPENING_STATUS.arg(session->display_name()));
+        return false;
+    }
     current_editor()->close_completion();
     if (!session->save_as(this, _project->start_folder()))
         return false;

@@ -1,6 +1,7 @@
 #include "analysis/check_passes.h"
 #include "analysis/check_state.h"
 #include "analysis/chunks.h"
+#include "python/parser_tokens.h"
 
 #include <QStringView>
 
@@ -56,9 +57,13 @@ private:
 // so pieces can be read on several threads at once when each has its own of both. From
 // `settled` on the text is as it was when it read cleanly in pieces: a bracket left open before
 // it is not closed there, so a unit that reaches it inside an open bracket reads on to the end.
+//
+// With `joined`, also gives the tokens the parser reads from the chunk's text, joined from those
+// of its units when every unit was tokenized here; otherwise they are not usable.
 std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
                                       NameTable &names, UnitCache *cache, bool cut = true,
-                                      qsizetype settled = -1)
+                                      qsizetype settled = -1,
+                                      python::ParserTokens *joined = nullptr)
 {
     auto chunk = std::make_unique<Chunk>();
     chunk->source = text.mid(start, end - start);
@@ -69,10 +74,13 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
     const auto next_cut = [&](qsizetype from) {
         return indentation.isEmpty() ? size : chunks::next_body_cut(source, from, indentation);
     };
+    // The parser's tokens of each unit tokenized here, by where it stands.
+    std::map<std::pair<qsizetype, qsizetype>, python::ParserTokens> unit_tokens;
     const auto unit_at = [&](qsizetype from, qsizetype to) {
         std::shared_ptr<Unit> unit = cache ? cache->find(start + from, to - from) : nullptr;
         if (!unit) {
-            unit = read_unit(chunk->source.mid(from, to - from), from > 0, names);
+            python::ParserTokens *tokens = joined ? &unit_tokens[{from, to}] : nullptr;
+            unit = read_unit(chunk->source.mid(from, to - from), from > 0, names, tokens);
             if (cache)
                 cache->add(start + from, to - from, unit);
         }
@@ -116,15 +124,44 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
     chunk->line_breaks = line;
     chunk->clean = chunk->last_unit().clean;
     chunk->tokens_ok = chunk->last_unit().tokens_ok;
+    if (joined) {
+        joined->usable = false;
+        joined->tokens.clear();
+        for (size_t u = 0; u < chunk->units.size(); ++u) {
+            const qsizetype from = chunk->unit_starts[u];
+            const qsizetype to = u + 1 < chunk->units.size() ? chunk->unit_starts[u + 1] : size;
+            const auto found = unit_tokens.find({from, to});
+            if (found == unit_tokens.end()) {
+                *joined = {};
+                break;
+            }
+            if (u == 0) {
+                *joined = std::move(found->second);
+                size_t total = 0;
+                for (const auto &[place, tokens] : unit_tokens)
+                    total += tokens.tokens.size();
+                joined->tokens.reserve(total);
+            } else if (!python::append_body_piece(*joined, found->second, chunk->unit_lines[u],
+                                                  int(from)))
+                break;
+        }
+    }
     return chunk;
 }
 
-// Reads a piece of the text as a chunk: its units, then its tree.
+// Reads a piece of the text as a chunk: its units, then its tree, from the units' tokens where
+// they serve.
 std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetype end,
                                   NameTable &names, UnitCache *cache, Postponement postponed = {})
 {
-    std::unique_ptr<Chunk> chunk = tokenize_chunk(text, start, end, names, cache);
-    if (!read_chunk(*chunk, names, postponed)) {
+    python::ParserTokens tokens;
+    std::unique_ptr<Chunk> chunk
+        = tokenize_chunk(text, start, end, names, cache, true, -1, &tokens);
+    std::optional<python::ParseResult> parsed;
+    if (tokens.usable)
+        parsed = python::parse(chunk->source, std::move(tokens), python::ErrorDetail::VerdictOnly,
+                               python::SourceReading::File);
+    if (!read_chunk(*chunk, names, postponed, parsed ? &*parsed : nullptr)) {
         chunk = tokenize_chunk(text, start, end, names, nullptr, false);
         read_chunk(*chunk, names, postponed);
     }
@@ -221,14 +258,20 @@ private:
     std::vector<std::thread> _threads;
 };
 
-// A piece of a long new text at least this long is tokenized and parsed on two threads.
+// A piece of a long new text at least this long may be tokenized and parsed on two threads.
 constexpr qsizetype TWO_THREAD_PIECE_SIZE = 4 * MIN_CHUNK_SIZE;
+
+// How many threads run_in_parallel runs `count` pieces of work on.
+size_t thread_count(size_t count)
+{
+    return std::min<size_t>(
+        {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
+}
 
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
 void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
 {
-    const size_t threads = std::min<size_t>(
-        {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
+    const size_t threads = thread_count(count);
     if (threads <= 1) {
         for (size_t i = 0; i < count; ++i)
             work(i);
@@ -628,8 +671,13 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     });
     std::vector<Task> tasks;
     tasks.reserve(2 * order.size());
+    // A piece read on one thread tokenizes its text once, for its units and its tree; one read on
+    // two tokenizes it twice, which pays only for a piece longer than a thread's share of the
+    // text, as all the others would end long before it.
+    const qsizetype two_threads = std::max(
+        TWO_THREAD_PIECE_SIZE, size / qsizetype(std::max<size_t>(1, thread_count(order.size()))));
     for (size_t i : order) {
-        if (bounds[i + 1] - bounds[i] >= TWO_THREAD_PIECE_SIZE) {
+        if (bounds[i + 1] - bounds[i] >= two_threads) {
             tasks.push_back({i, Step::Tokens});
             tasks.push_back({i, Step::Tree});
         } else {

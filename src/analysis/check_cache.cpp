@@ -281,12 +281,13 @@ void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
 }
 
 // Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
-// fixed word: no other can ever be reported. `names` numbers them.
-void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_keyword,
-                      Verdicts &close_to_builtin)
+// fixed word (`close_to_keyword(id)`, `close_to_builtin(id)`): no other can ever be reported.
+template<class KeywordJudge, class BuiltinJudge>
+void keep_close_names(Chunk &chunk, KeywordJudge &&close_to_keyword,
+                      BuiltinJudge &&close_to_builtin)
 {
-    const auto keep_close = [&names](auto &list, Verdicts &close) {
-        std::erase_if(list, [&](const auto &name) { return !close.has_match(names, name.id); });
+    const auto keep_close = [](auto &list, auto &close) {
+        std::erase_if(list, [&](const auto &name) { return !close(name.id); });
         list.shrink_to_fit();
     };
     for (const auto &unit : chunk.units) {
@@ -298,6 +299,16 @@ void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_k
     }
     keep_close(chunk.name_candidates, close_to_builtin);
     keep_close(chunk.tree_names, close_to_builtin);
+}
+
+// Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
+// fixed word: no other can ever be reported. `names` numbers them.
+void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_keyword,
+                      Verdicts &close_to_builtin)
+{
+    keep_close_names(
+        chunk, [&](int id) { return close_to_keyword.has_match(names, id); },
+        [&](int id) { return close_to_builtin.has_match(names, id); });
 }
 
 // Gives the names of a chunk that numbered them on its own the numbers of `number`. Touches
@@ -685,6 +696,15 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         }
     }
     std::mutex names_lock;
+    // Verdicts on names, each set used by one thread at a time.
+    struct Judgements
+    {
+        NameTable names;
+        Verdicts keyword {PYTHON_KEYWORDS};
+        Verdicts builtin {PYTHON_BUILTINS};
+    };
+    std::mutex judgements_lock;
+    std::vector<std::unique_ptr<Judgements>> free_judgements;
     run_in_parallel(tasks.size(), [&](size_t k) {
         // Plain variables, not a structured binding: the lambda below captures the piece.
         const size_t i = tasks[k].piece;
@@ -727,11 +747,33 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
             UnitCache units;
             pieces[i] = read_piece(text, start, end, *local, &units);
         }
-        // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
-        // left to judge.
-        Verdicts local_keyword {PYTHON_KEYWORDS};
-        Verdicts local_builtin {PYTHON_BUILTINS};
-        keep_close_names(*pieces[i], *local, local_keyword, local_builtin);
+        // Judged here, on this thread: finish_chunk then has little left to judge. Most names
+        // stand in many pieces, so what was learnt of a name is kept for the next piece, in a
+        // set of verdicts no other thread uses meanwhile.
+        std::unique_ptr<Judgements> judgements;
+        {
+            const std::lock_guard<std::mutex> lock(judgements_lock);
+            if (!free_judgements.empty()) {
+                judgements = std::move(free_judgements.back());
+                free_judgements.pop_back();
+            }
+        }
+        if (!judgements)
+            judgements = std::make_unique<Judgements>();
+        std::vector<int> judged_as(size_t(local->size()), -1); // the number in `judgements`
+        const auto judge = [&](Verdicts &verdicts, int id) {
+            int &as = judged_as[size_t(id)];
+            if (as < 0)
+                as = judgements->names.intern(local->name(id));
+            return verdicts.has_match(judgements->names, as);
+        };
+        keep_close_names(
+            *pieces[i], [&](int id) { return judge(judgements->keyword, id); },
+            [&](int id) { return judge(judgements->builtin, id); });
+        {
+            const std::lock_guard<std::mutex> lock(judgements_lock);
+            free_judgements.push_back(std::move(judgements));
+        }
         // The checker's table takes the piece's names one piece at a time, in whatever order the
         // pieces end: which number a name gets changes nothing the check finds.
         std::vector<int> number;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -278,6 +279,37 @@ void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
         return;
     }
     WorkerPool::instance().run(count, threads - 1, work);
+}
+
+// chunks::next_chunk_start for the long texts read in pieces: the same place, found with a
+// search for line breaks four units at a time. In the body of a long class nearly every line is
+// a line where no chunk begins, and a search started afresh at each costs more than the line.
+qsizetype next_piece_start(QStringView text, qsizetype from)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    constexpr uint64_t ONES = 0x0001000100010001ull;
+    constexpr uint64_t HIGHS = 0x8000800080008000ull;
+    constexpr uint64_t LINE_BREAKS = 0x000A000A000A000Aull;
+    qsizetype at = std::max<qsizetype>(from, 0);
+    for (;;) {
+        // Four units at a time while none of them is a line break.
+        while (at + 4 <= size) {
+            uint64_t word;
+            std::memcpy(&word, units + at, sizeof(word));
+            const uint64_t breaks = word ^ LINE_BREAKS;
+            if (((breaks - ONES) & ~breaks & HIGHS) != 0)
+                break;
+            at += 4;
+        }
+        while (at < size && units[at] != u'\n')
+            ++at;
+        if (at >= size)
+            return size;
+        ++at;
+        if (chunks::may_begin_at(text, at))
+            return at;
+    }
 }
 
 // Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
@@ -654,7 +686,7 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     for (qsizetype pos = 0; pos < size;) {
         // The first place a chunk may begin at least MIN_CHUNK_SIZE on: the lines before it
         // need no look.
-        const qsizetype end = chunks::next_chunk_start(text, pos + MIN_CHUNK_SIZE - 1);
+        const qsizetype end = next_piece_start(text, pos + MIN_CHUNK_SIZE - 1);
         bounds.push_back(end);
         pos = end;
     }

@@ -98,6 +98,9 @@ private slots:
                                                            << true;
         QTest::newRow("line continuation") << "x = 1 + \\\n    2\n" << true;
         QTest::newRow("carriage returns") << "x = 1\r\nif x:\r\n    y\r\n" << true;
+        QTest::newRow("comment before a carriage return")
+            << "x = 1  # one\r\nif x:  # two\r\n    y\r\n"
+            << true;
         QTest::newRow("tabs and form feeds") << "if x:\n\ty = 1\n\x0c\nz = 2\n" << true;
         QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFx = 1\n") << true;
         QTest::newRow("strings over lines") << "x = '''a\nb''' + \"c\"\ny = 2\n" << true;

@@ -132,7 +132,12 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
             const qsizetype from = chunk->unit_starts[u];
             const qsizetype to = u + 1 < chunk->units.size() ? chunk->unit_starts[u + 1] : size;
             const auto found = unit_tokens.find({from, to});
-            if (found == unit_tokens.end()) {
+            // A unit after the first must begin at the indentation of the body the first leaves
+            // open, which the joining takes it to begin at.
+            if (found == unit_tokens.end()
+                || (u > 0
+                    && (chunk->units[0]->open_body.isEmpty()
+                        || chunk->units[u]->first_indentation != chunk->units[0]->open_body))) {
                 *joined = {};
                 break;
             }

@@ -1,12 +1,14 @@
 #include "analysis/check_passes.h"
 #include "analysis/check_state.h"
 #include "analysis/chunks.h"
+#include "python/parser_tokens.h"
 
 #include <QStringView>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -56,9 +58,13 @@ private:
 // so pieces can be read on several threads at once when each has its own of both. From
 // `settled` on the text is as it was when it read cleanly in pieces: a bracket left open before
 // it is not closed there, so a unit that reaches it inside an open bracket reads on to the end.
+//
+// With `joined`, also gives the tokens the parser reads from the chunk's text, joined from those
+// of its units when every unit was tokenized here; otherwise they are not usable.
 std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
                                       NameTable &names, UnitCache *cache, bool cut = true,
-                                      qsizetype settled = -1)
+                                      qsizetype settled = -1,
+                                      python::ParserTokens *joined = nullptr)
 {
     auto chunk = std::make_unique<Chunk>();
     chunk->source = text.mid(start, end - start);
@@ -69,10 +75,13 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
     const auto next_cut = [&](qsizetype from) {
         return indentation.isEmpty() ? size : chunks::next_body_cut(source, from, indentation);
     };
+    // The parser's tokens of each unit tokenized here, by where it stands.
+    std::map<std::pair<qsizetype, qsizetype>, python::ParserTokens> unit_tokens;
     const auto unit_at = [&](qsizetype from, qsizetype to) {
         std::shared_ptr<Unit> unit = cache ? cache->find(start + from, to - from) : nullptr;
         if (!unit) {
-            unit = read_unit(chunk->source.mid(from, to - from), from > 0, names);
+            python::ParserTokens *tokens = joined ? &unit_tokens[{from, to}] : nullptr;
+            unit = read_unit(chunk->source.mid(from, to - from), from > 0, names, tokens);
             if (cache)
                 cache->add(start + from, to - from, unit);
         }
@@ -116,15 +125,49 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
     chunk->line_breaks = line;
     chunk->clean = chunk->last_unit().clean;
     chunk->tokens_ok = chunk->last_unit().tokens_ok;
+    if (joined) {
+        joined->usable = false;
+        joined->tokens.clear();
+        for (size_t u = 0; u < chunk->units.size(); ++u) {
+            const qsizetype from = chunk->unit_starts[u];
+            const qsizetype to = u + 1 < chunk->units.size() ? chunk->unit_starts[u + 1] : size;
+            const auto found = unit_tokens.find({from, to});
+            // A unit after the first must begin at the indentation of the body the first leaves
+            // open, which the joining takes it to begin at.
+            if (found == unit_tokens.end()
+                || (u > 0
+                    && (chunk->units[0]->open_body.isEmpty()
+                        || chunk->units[u]->first_indentation != chunk->units[0]->open_body))) {
+                *joined = {};
+                break;
+            }
+            if (u == 0) {
+                *joined = std::move(found->second);
+                size_t total = 0;
+                for (const auto &[place, tokens] : unit_tokens)
+                    total += tokens.tokens.size();
+                joined->tokens.reserve(total);
+            } else if (!python::append_body_piece(*joined, found->second, chunk->unit_lines[u],
+                                                  int(from)))
+                break;
+        }
+    }
     return chunk;
 }
 
-// Reads a piece of the text as a chunk: its units, then its tree.
+// Reads a piece of the text as a chunk: its units, then its tree, from the units' tokens where
+// they serve.
 std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetype end,
                                   NameTable &names, UnitCache *cache, Postponement postponed = {})
 {
-    std::unique_ptr<Chunk> chunk = tokenize_chunk(text, start, end, names, cache);
-    if (!read_chunk(*chunk, names, postponed)) {
+    python::ParserTokens tokens;
+    std::unique_ptr<Chunk> chunk
+        = tokenize_chunk(text, start, end, names, cache, true, -1, &tokens);
+    std::optional<python::ParseResult> parsed;
+    if (tokens.usable)
+        parsed = python::parse(chunk->source, std::move(tokens), python::ErrorDetail::VerdictOnly,
+                               python::SourceReading::File);
+    if (!read_chunk(*chunk, names, postponed, parsed ? &*parsed : nullptr)) {
         chunk = tokenize_chunk(text, start, end, names, nullptr, false);
         read_chunk(*chunk, names, postponed);
     }
@@ -221,14 +264,20 @@ private:
     std::vector<std::thread> _threads;
 };
 
-// A piece of a long new text at least this long is tokenized and parsed on two threads.
+// A piece of a long new text at least this long may be tokenized and parsed on two threads.
 constexpr qsizetype TWO_THREAD_PIECE_SIZE = 4 * MIN_CHUNK_SIZE;
+
+// How many threads run_in_parallel runs `count` pieces of work on.
+size_t thread_count(size_t count)
+{
+    return std::min<size_t>(
+        {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
+}
 
 // Runs work(0) .. work(count - 1) on up to MAX_THREADS threads, this one among them.
 void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
 {
-    const size_t threads = std::min<size_t>(
-        {count, size_t(std::max(1u, std::thread::hardware_concurrency())), MAX_THREADS});
+    const size_t threads = thread_count(count);
     if (threads <= 1) {
         for (size_t i = 0; i < count; ++i)
             work(i);
@@ -237,13 +286,45 @@ void run_in_parallel(size_t count, const std::function<void(size_t)> &work)
     WorkerPool::instance().run(count, threads - 1, work);
 }
 
-// Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
-// fixed word: no other can ever be reported. `names` numbers them.
-void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_keyword,
-                      Verdicts &close_to_builtin)
+// chunks::next_chunk_start for the long texts read in pieces: the same place, found with a
+// search for line breaks four units at a time. In the body of a long class nearly every line is
+// a line where no chunk begins, and a search started afresh at each costs more than the line.
+qsizetype next_piece_start(QStringView text, qsizetype from)
 {
-    const auto keep_close = [&names](auto &list, Verdicts &close) {
-        std::erase_if(list, [&](const auto &name) { return !close.has_match(names, name.id); });
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    constexpr uint64_t ONES = 0x0001000100010001ull;
+    constexpr uint64_t HIGHS = 0x8000800080008000ull;
+    constexpr uint64_t LINE_BREAKS = 0x000A000A000A000Aull;
+    qsizetype at = std::max<qsizetype>(from, 0);
+    for (;;) {
+        // Four units at a time while none of them is a line break.
+        while (at + 4 <= size) {
+            uint64_t word;
+            std::memcpy(&word, units + at, sizeof(word));
+            const uint64_t breaks = word ^ LINE_BREAKS;
+            if (((breaks - ONES) & ~breaks & HIGHS) != 0)
+                break;
+            at += 4;
+        }
+        while (at < size && units[at] != u'\n')
+            ++at;
+        if (at >= size)
+            return size;
+        ++at;
+        if (chunks::may_begin_at(text, at))
+            return at;
+    }
+}
+
+// Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
+// fixed word (`close_to_keyword(id)`, `close_to_builtin(id)`): no other can ever be reported.
+template<class KeywordJudge, class BuiltinJudge>
+void keep_close_names(Chunk &chunk, KeywordJudge &&close_to_keyword,
+                      BuiltinJudge &&close_to_builtin)
+{
+    const auto keep_close = [](auto &list, auto &close) {
+        std::erase_if(list, [&](const auto &name) { return !close(name.id); });
         list.shrink_to_fit();
     };
     for (const auto &unit : chunk.units) {
@@ -255,6 +336,16 @@ void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_k
     }
     keep_close(chunk.name_candidates, close_to_builtin);
     keep_close(chunk.tree_names, close_to_builtin);
+}
+
+// Keeps, of the chunk's units not judged yet and of the chunk itself, only the names close to a
+// fixed word: no other can ever be reported. `names` numbers them.
+void keep_close_names(Chunk &chunk, const NameTable &names, Verdicts &close_to_keyword,
+                      Verdicts &close_to_builtin)
+{
+    keep_close_names(
+        chunk, [&](int id) { return close_to_keyword.has_match(names, id); },
+        [&](int id) { return close_to_builtin.has_match(names, id); });
 }
 
 // Gives the names of a chunk that numbered them on its own the numbers of `number`. Touches
@@ -600,7 +691,7 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     for (qsizetype pos = 0; pos < size;) {
         // The first place a chunk may begin at least MIN_CHUNK_SIZE on: the lines before it
         // need no look.
-        const qsizetype end = chunks::next_chunk_start(text, pos + MIN_CHUNK_SIZE - 1);
+        const qsizetype end = next_piece_start(text, pos + MIN_CHUNK_SIZE - 1);
         bounds.push_back(end);
         pos = end;
     }
@@ -628,8 +719,13 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
     });
     std::vector<Task> tasks;
     tasks.reserve(2 * order.size());
+    // A piece read on one thread tokenizes its text once, for its units and its tree; one read on
+    // two tokenizes it twice, which pays only for a piece longer than a thread's share of the
+    // text, as all the others would end long before it.
+    const qsizetype two_threads = std::max(
+        TWO_THREAD_PIECE_SIZE, size / qsizetype(std::max<size_t>(1, thread_count(order.size()))));
     for (size_t i : order) {
-        if (bounds[i + 1] - bounds[i] >= TWO_THREAD_PIECE_SIZE) {
+        if (bounds[i + 1] - bounds[i] >= two_threads) {
             tasks.push_back({i, Step::Tokens});
             tasks.push_back({i, Step::Tree});
         } else {
@@ -637,6 +733,15 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
         }
     }
     std::mutex names_lock;
+    // Verdicts on names, each set used by one thread at a time.
+    struct Judgements
+    {
+        NameTable names;
+        Verdicts keyword {PYTHON_KEYWORDS};
+        Verdicts builtin {PYTHON_BUILTINS};
+    };
+    std::mutex judgements_lock;
+    std::vector<std::unique_ptr<Judgements>> free_judgements;
     run_in_parallel(tasks.size(), [&](size_t k) {
         // Plain variables, not a structured binding: the lambda below captures the piece.
         const size_t i = tasks[k].piece;
@@ -679,11 +784,33 @@ qsizetype Checker::State::read_in_parallel(std::vector<std::unique_ptr<Chunk>> &
             UnitCache units;
             pieces[i] = read_piece(text, start, end, *local, &units);
         }
-        // Judged here, on this thread, in the piece's own numbers: finish_chunk then has little
-        // left to judge.
-        Verdicts local_keyword {PYTHON_KEYWORDS};
-        Verdicts local_builtin {PYTHON_BUILTINS};
-        keep_close_names(*pieces[i], *local, local_keyword, local_builtin);
+        // Judged here, on this thread: finish_chunk then has little left to judge. Most names
+        // stand in many pieces, so what was learnt of a name is kept for the next piece, in a
+        // set of verdicts no other thread uses meanwhile.
+        std::unique_ptr<Judgements> judgements;
+        {
+            const std::lock_guard<std::mutex> lock(judgements_lock);
+            if (!free_judgements.empty()) {
+                judgements = std::move(free_judgements.back());
+                free_judgements.pop_back();
+            }
+        }
+        if (!judgements)
+            judgements = std::make_unique<Judgements>();
+        std::vector<int> judged_as(size_t(local->size()), -1); // the number in `judgements`
+        const auto judge = [&](Verdicts &verdicts, int id) {
+            int &as = judged_as[size_t(id)];
+            if (as < 0)
+                as = judgements->names.intern(local->name(id));
+            return verdicts.has_match(judgements->names, as);
+        };
+        keep_close_names(
+            *pieces[i], [&](int id) { return judge(judgements->keyword, id); },
+            [&](int id) { return judge(judgements->builtin, id); });
+        {
+            const std::lock_guard<std::mutex> lock(judgements_lock);
+            free_judgements.push_back(std::move(judgements));
+        }
         // The checker's table takes the piece's names one piece at a time, in whatever order the
         // pieces end: which number a name gets changes nothing the check finds.
         std::vector<int> number;

@@ -359,11 +359,13 @@ const QString STAND_IN_HEADER = QStringLiteral("class _:\n");
 } // namespace
 
 // Tokenizes a unit and reads what its tokens tell. Touches nothing shared but `names`.
-std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names)
+std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names,
+                                python::ParserTokens *parser_tokens)
 {
     auto unit = std::make_shared<Unit>();
     unit->in_body = in_body;
-    const python::TokenizeResult tokenized = python::tokenize(source);
+    const python::TokenizeResult tokenized
+        = parser_tokens ? python::tokenize(source, *parser_tokens) : python::tokenize(source);
     unit->line_breaks = chunks::count_line_breaks(source);
     unit->tokens_ok = tokenized.ok();
     const bool in_fstring = ends_inside_fstring(tokenized.tokens);

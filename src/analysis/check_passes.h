@@ -14,8 +14,10 @@
 
 namespace analysis::checking {
 
-// Tokenizes a unit and reads what its tokens tell. Touches nothing shared but `names`.
-std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names);
+// Tokenizes a unit and reads what its tokens tell. Touches nothing shared but `names`. With
+// `parser_tokens`, also gives the tokens the parser reads from the unit's text alone.
+std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names,
+                                python::ParserTokens *parser_tokens = nullptr);
 
 // Finds which units parse and, when all do, reads what the passes need from the chunk's tree.
 // A chunk none of whose units is known yet is parsed whole first, as it mostly parses; a chunk

@@ -394,8 +394,12 @@ int Lexer::decimal_tail()
 
 bool Lexer::verify_end_of_number(int c, const char *kind)
 {
-    if (_extra_tokens)
+    if (_extra_tokens) {
+        // A letter right after a number may be refused by the parser's mode.
+        if (c >= 0 && c < 128 && is_potential_identifier_char(c))
+            _parser_alike = false;
         return true;
+    }
     // A keyword right after a number is only warned about by the interpreter (for now); any
     // other letter is an error.
     bool r = false;
@@ -427,8 +431,10 @@ bool Lexer::verify_end_of_number(int c, const char *kind)
 
 bool Lexer::verify_identifier()
 {
-    if (_extra_tokens)
+    if (_extra_tokens) {
+        _parser_alike = false;
         return true;
+    }
     const char16_t *s = _buf.data();
     int i = _start;
     bool first = true;
@@ -517,8 +523,12 @@ Tok Lexer::make(LexToken &token, Tok type, int p_start, int p_end)
             token.end_col = p_end - _line_start;
         // An INDENT whose buffer began on an earlier line (inside an f-string left open) has no
         // start column of its own; it is put where it ends.
-        if (token.col < 0)
+        if (token.col < 0) {
             token.col = std::max(token.end_col, 0);
+            // That end differs between the modes.
+            if (_extra_tokens && type != Tok::INDENT && type != Tok::DEDENT)
+                _parser_alike = false;
+        }
     }
     token.after_col = _cur - _line_start;
     if (type == Tok::NAME)
@@ -869,7 +879,9 @@ again:
                     goto exponent;
                 } else if (c == 'j' || c == 'J') {
                     goto imaginary;
-                } else if (nonzero && !_extra_tokens) {
+                } else if (nonzero && _extra_tokens) {
+                    _parser_alike = false;
+                } else if (nonzero) {
                     backup(c);
                     return make(
                         token,
@@ -1103,15 +1115,20 @@ letter_quote:
         if (inside_fstring() && !current.curly_bracket_depth && c == '}')
             return make(token, syntax_error(QStringLiteral("f-string: single '}' is not allowed")),
                         -1, -1);
-        if (!_extra_tokens && !_level)
-            return make(token, syntax_error(QStringLiteral("unmatched '%1'").arg(QChar(c))), -1,
-                        -1);
+        if (!_level) {
+            if (!_extra_tokens)
+                return make(token, syntax_error(QStringLiteral("unmatched '%1'").arg(QChar(c))), -1,
+                            -1);
+            _parser_alike = false;
+        }
         if (_level > 0) {
             _level--;
             int opening = _paren_stack[_level];
-            if (!_extra_tokens
-                && !((opening == '(' && c == ')') || (opening == '[' && c == ']')
-                     || (opening == '{' && c == '}'))) {
+            const bool matches = (opening == '(' && c == ')') || (opening == '[' && c == ']')
+                || (opening == '{' && c == '}');
+            if (_extra_tokens && !matches)
+                _parser_alike = false;
+            if (!_extra_tokens && !matches) {
                 // A closing bracket that ends an f-string's replacement field too early.
                 if (inside_fstring() && opening == '{') {
                     int previous_bracket = current.curly_bracket_depth - 1;

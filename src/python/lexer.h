@@ -199,6 +199,10 @@ public:
     int inp_from_buf() const { return _inp - _buf_start; }
     int line_length_with_newline() const { return _inp - _line_start; }
     int fstring_depth() const { return _mode_index; }
+    // In the module's mode: whether the parser's mode would have given the same tokens, less
+    // comments and non-logical line breaks, with the parser's positions (see parser_tokens.h).
+    // False once the text held something only the parser's mode refuses or places otherwise.
+    bool parser_reads_alike() const { return _parser_alike; }
 
 private:
     enum class ModeKind : unsigned char { Regular, FString };
@@ -253,6 +257,7 @@ private:
     bool _implicit_newline = false;
     int _first_null = -1; // the tokenizer refuses the line that holds it
     bool _extra_tokens;
+    bool _parser_alike = true;
     int _length = 0; // of _buf
     int _cur = 0;
     int _inp = 0; // end of the current line (after its line break)

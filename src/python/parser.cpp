@@ -1,6 +1,7 @@
 #include "python/parser.h"
 
 #include "python/parser_impl.h"
+#include "python/parser_tokens.h"
 
 #include <algorithm>
 
@@ -167,9 +168,29 @@ Parser::Parser(const QString &source, TreeBuilder::Storage &storage)
     _lex_cur_col = lexer.cur_col();
     _lex_cur_from_buf = lexer.cur_from_buf();
     storage.text = lexer.take_text();
-    _text = storage.text.data();
+    find_line_starts();
+}
+
+Parser::Parser(const QString &source, ParserTokens &&tokens, TreeBuilder::Storage &storage)
+    : _storage(storage), _arena(storage.arena), _tokens(std::move(tokens.tokens))
+{
+    // The tokenizer stopped at the end of the text, with no error and no bracket open.
+    _lex_done = Done::Eof;
+    _lex_lineno = tokens.lineno;
+    _lex_cur_col = tokens.cur_col;
+    // The text as the tokenizer reads it (see Lexer::text).
+    storage.text.reserve(size_t(source.size()) + 1);
+    storage.text.append(reinterpret_cast<const char16_t *>(source.utf16()), size_t(source.size()));
+    if (!storage.text.empty() && storage.text.back() != u'\n')
+        storage.text.push_back(u'\n');
+    find_line_starts();
+}
+
+void Parser::find_line_starts()
+{
+    _text = _storage.text.data();
     _line_starts.push_back(0);
-    const QStringView text(_text, qsizetype(storage.text.size()));
+    const QStringView text(_text, qsizetype(_storage.text.size()));
     for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
         _line_starts.push_back(int(at) + 1);
 }
@@ -674,7 +695,10 @@ const Node *too_deep(const Node *root)
 
 } // namespace
 
-ParseResult parse(const QString &source, ErrorDetail detail, SourceReading reading)
+namespace {
+
+ParseResult parse_with(const QString &source, ErrorDetail detail, SourceReading reading,
+                       ParserTokens *tokens)
 {
     ParseResult result;
     auto &storage = TreeBuilder::storage(result.tree);
@@ -687,7 +711,12 @@ ParseResult parse(const QString &source, ErrorDetail detail, SourceReading readi
         storage.reset();
         return result;
     }
-    detail::Parser parser(source, *storage);
+    std::optional<detail::Parser> made;
+    if (tokens && tokens->usable)
+        made.emplace(source, std::move(*tokens), *storage);
+    else
+        made.emplace(source, *storage);
+    detail::Parser &parser = *made;
     Node *root = parser.run(detail == ErrorDetail::Located);
     if (!root) {
         const detail::RaisedError &raised = parser.error();
@@ -722,6 +751,19 @@ ParseResult parse(const QString &source, ErrorDetail detail, SourceReading readi
     }
     TreeBuilder::set_root(result.tree, root);
     return result;
+}
+
+} // namespace
+
+ParseResult parse(const QString &source, ErrorDetail detail, SourceReading reading)
+{
+    return parse_with(source, detail, reading, nullptr);
+}
+
+ParseResult parse(const QString &source, ParserTokens &&tokens, ErrorDetail detail,
+                  SourceReading reading)
+{
+    return parse_with(source, detail, reading, &tokens);
 }
 
 } // namespace python

@@ -19,6 +19,8 @@
 
 namespace python {
 
+struct ParserTokens;
+
 struct SyntaxError
 {
     // The exception class the interpreter raises.
@@ -68,5 +70,8 @@ enum class SourceReading {
 // Parses a whole module. Never throws.
 ParseResult parse(const QString &source, ErrorDetail detail = ErrorDetail::Located,
                   SourceReading reading = SourceReading::String);
+// The same with the tokens of `source` made already (when usable; see parser_tokens.h).
+ParseResult parse(const QString &source, ParserTokens &&tokens, ErrorDetail detail,
+                  SourceReading reading);
 
 } // namespace python

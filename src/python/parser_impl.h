@@ -3,6 +3,7 @@
 #include "python/address_sanitizer.h"
 #include "python/lexer.h"
 #include "python/parser.h"
+#include "python/parser_tokens.h"
 #include "python/tree_builder.h"
 
 #include <cstdint>
@@ -69,6 +70,8 @@ class Parser
 {
 public:
     Parser(const QString &source, TreeBuilder::Storage &storage);
+    // Reads the tokens made already: `tokens` must be usable.
+    Parser(const QString &source, ParserTokens &&tokens, TreeBuilder::Storage &storage);
     // The Module node, or nullptr with error() set.
     // Parses the text. With `locate_errors` false a rejected text ends after the first pass,
     // without the second pass that finds the interpreter's message and position.
@@ -102,6 +105,7 @@ private:
         return fetch(index);
     }
     const LexToken &fetch(int index);
+    void find_line_starts();
     [[noreturn]] void overflow();
     const LexToken &cur() { return tok(_pos); }
     Tok type() { return cur().type; }

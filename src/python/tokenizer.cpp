@@ -1,6 +1,7 @@
 #include "python/tokenizer.h"
 
 #include "python/lexer.h"
+#include "python/parser_tokens.h"
 
 namespace python {
 
@@ -66,7 +67,7 @@ QString module_message(const QString &message)
 class Tokenizer
 {
 public:
-    static TokenizeResult run(const QString &source)
+    static TokenizeResult run(const QString &source, ParserTokens *parser_tokens)
     {
         TokenizeResult result;
         result._source = source;
@@ -74,7 +75,13 @@ public:
         const char16_t *text = reinterpret_cast<const char16_t *>(result._source.utf16());
         const int implicit_newline_at = lexer.implicit_newline() ? int(source.size()) : -1;
         result.tokens.reserve(size_t(source.size() / 4) + 16);
+        if (parser_tokens) {
+            parser_tokens->tokens.clear();
+            parser_tokens->tokens.reserve(size_t(source.size() / 5) + 16);
+        }
         LexToken raw;
+        int comment_start = -1;
+        int comment_col = -1;
         for (;;) {
             Tok type = lexer.next(raw);
             if (type == Tok::ERRORTOKEN) {
@@ -105,13 +112,43 @@ public:
                 token.text = QStringView(text + raw.start, raw.end - raw.start);
             }
             result.tokens.push_back(token);
+            if (parser_tokens && type != Tok::COMMENT && type != Tok::NL) {
+                parser_tokens->tokens.push_back(parser_token(raw));
+                // The parser's tokenizer skips a comment as part of the line break after it.
+                if (type == Tok::NEWLINE && comment_start >= 0) {
+                    parser_tokens->tokens.back().start = comment_start;
+                    parser_tokens->tokens.back().col = comment_col;
+                }
+            }
+            comment_start = type == Tok::COMMENT ? raw.start : -1;
+            comment_col = raw.col;
             if (type == Tok::ENDMARKER)
                 break;
+        }
+        if (parser_tokens) {
+            parser_tokens->lineno = lexer.lineno();
+            parser_tokens->cur_col = lexer.cur_col();
+            parser_tokens->usable = result.ok() && lexer.parser_reads_alike();
+            if (!parser_tokens->usable)
+                parser_tokens->tokens.clear();
         }
         return result;
     }
 
 private:
+    // The token as the parser's mode makes it: its indents and dedents have no place, and a
+    // token ends where the tokenizer has read to.
+    static LexToken parser_token(LexToken token)
+    {
+        if (token.type == Tok::INDENT || token.type == Tok::DEDENT) {
+            token.start = token.end = -1;
+            token.col = token.end_col = -1;
+        } else if (token.start >= 0) {
+            token.end_col = token.after_col;
+        }
+        return token;
+    }
+
     static TokenizeError error_of(const detail::Lexer &lexer)
     {
         TokenizeError error;
@@ -154,7 +191,55 @@ private:
 
 TokenizeResult tokenize(const QString &source)
 {
-    return Tokenizer::run(source);
+    return Tokenizer::run(source, nullptr);
+}
+
+TokenizeResult tokenize(const QString &source, ParserTokens &parser_tokens)
+{
+    return Tokenizer::run(source, &parser_tokens);
+}
+
+bool append_body_piece(ParserTokens &whole, const ParserTokens &piece, int line_offset, int offset)
+{
+    std::vector<LexToken> &tokens = whole.tokens;
+    const auto fail = [&whole] {
+        whole.usable = false;
+        whole.tokens.clear();
+        return false;
+    };
+    if (!whole.usable || !piece.usable || tokens.empty() || tokens.back().type != Tok::ENDMARKER
+        || piece.tokens.empty() || piece.tokens.front().type != Tok::INDENT)
+        return fail();
+    // The dedents the text of `whole` ends in were made at its end; read on, the line the piece
+    // begins on closes all of those blocks but the body's.
+    tokens.pop_back();
+    int closed = 0;
+    while (!tokens.empty() && tokens.back().type == Tok::DEDENT) {
+        tokens.pop_back();
+        ++closed;
+    }
+    if (closed == 0)
+        return fail();
+    // The piece's indent stands where those dedents are made: on its first line, after its
+    // indentation.
+    LexToken dedent = piece.tokens.front();
+    dedent.type = Tok::DEDENT;
+    dedent.line += line_offset;
+    dedent.end_line += line_offset;
+    tokens.insert(tokens.end(), size_t(closed - 1), dedent);
+    for (size_t i = 1; i < piece.tokens.size(); ++i) {
+        LexToken token = piece.tokens[i];
+        token.line += line_offset;
+        token.end_line += line_offset;
+        if (token.start >= 0) {
+            token.start += offset;
+            token.end += offset;
+        }
+        tokens.push_back(token);
+    }
+    whole.lineno = piece.lineno + line_offset;
+    whole.cur_col = piece.cur_col;
+    return true;
 }
 
 } // namespace python

@@ -16,6 +16,8 @@
 
 namespace python {
 
+struct ParserTokens;
+
 // The kinds the `tokenize` module reports (its `exact_type` refinements of OP are not kept:
 // read the token's text instead).
 enum class TokenKind : unsigned char {
@@ -89,5 +91,7 @@ private:
 
 // Tokenizes the whole text in one pass. Never throws; malformed text ends in `error`.
 TokenizeResult tokenize(const QString &source);
+// The same, also giving the tokens the parser reads (see parser_tokens.h).
+TokenizeResult tokenize(const QString &source, ParserTokens &parser_tokens);
 
 } // namespace python

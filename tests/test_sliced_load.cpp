@@ -1,3 +1,4 @@
+#include "analysis/check.h"
 #include "app/document_session.h"
 #include "app/sliced_text_load.h"
 #include "support/file_bytes.h"
@@ -101,7 +102,8 @@ private slots:
     void a_long_file_loads_whole_before_anything_else()
     {
         TempHome home;
-        const QString text = many_lines(120'000, QStringLiteral("s = '\u2029'\r\n"));
+        const QString text = many_lines(120'000, QStringLiteral("s = '\u2029'\r\n"))
+            + QStringLiteral("print(lenn(x3))\n");
         const QString path = write(home, "big.py", text);
         const QByteArray bytes = file_bytes(path);
 
@@ -136,13 +138,24 @@ private slots:
         QVERIFY(!session.document()->isUndoAvailable());
         QCOMPARE(session.breakpoint_lines(), (QList<int> {3, 110'000}));
         QCOMPARE(file_bytes(path), bytes);
+        const auto check_is_plain = [&] {
+            const analysis::CheckResult plain
+                = analysis::check_text(session.exact_text(), 1, false);
+            QCOMPARE(session.check_result().messages, plain.messages);
+            QCOMPARE(session.check_result().name_errors, plain.name_errors);
+            QCOMPARE(session.check_result().syntax_errors, plain.syntax_errors);
+        };
         QVERIFY(QTest::qWaitFor([&] { return session.is_checked(); }, TIMEOUT_MS));
         QVERIFY(checks.size() >= 1);
+        QVERIFY(!session.check_result().messages.isEmpty());
+        check_is_plain();
 
-        // And now it takes edits, each one step to undo.
-        QTest::keyClicks(&editor, "y");
+        // And now it takes edits, each one step to undo, checked as they stand.
+        QTest::keyClicks(&editor, "y(");
         QVERIFY(session.is_modified());
         QVERIFY(session.document()->isUndoAvailable());
+        QVERIFY(QTest::qWaitFor([&] { return session.is_checked(); }, TIMEOUT_MS));
+        check_is_plain();
     }
 
     // A reload or a closed tab while the text comes in ends the slices: nothing of the old text

@@ -134,6 +134,9 @@ void DocumentSession::_end_load()
 {
     // The kept characters of every slice, now that their positions are final.
     KeptBreaks::remember(_document, _load->text());
+    // The text the slices made is the one the check reads: no copy of it out of the document.
+    _background_text = _load->text();
+    _background_text_valid = true;
     _load->deleteLater();
     _load = nullptr;
     _document->setUndoRedoEnabled(true);

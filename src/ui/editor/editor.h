@@ -181,6 +181,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void doSetTextCursor(const QTextCursor &cursor) override;
 
 public:
     // --- Long lines (editor_long_lines.cpp) ---

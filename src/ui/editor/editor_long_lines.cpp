@@ -324,3 +324,10 @@ int CodeEditor::column_at(const QTextBlock &block, qreal x) const
     const QTextLayout *layout = block.layout();
     return layout->lineCount() > 0 ? layout->lineAt(0).xToCursor(x) : 0;
 }
+
+void CodeEditor::doSetTextCursor(const QTextCursor &cursor)
+{
+    const int scroll = horizontalScrollBar()->value();
+    QPlainTextEdit::doSetTextCursor(cursor);
+    _show_long_line_cursor(scroll);
+}

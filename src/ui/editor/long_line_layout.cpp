@@ -91,11 +91,19 @@ const LongLineLayout::Measure &LongLineLayout::_measure(const QTextBlock &block)
     measure.text = block.text();
     const QString &text = measure.text;
     measure.sums.reserve(size_t(text.size() / STEP + 1));
+    // A step of printable ASCII, the whole of most lines, is a sum of table entries.
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     qreal x = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i % STEP == 0)
-            measure.sums.push_back(x);
-        x = _advance_after(text, i, x);
+    for (qsizetype from = 0; from < text.size(); from += STEP) {
+        measure.sums.push_back(x);
+        const qsizetype to = std::min<qsizetype>(text.size(), from + STEP);
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = units[i];
+            if (c < 128 && c != u'\t')
+                x += _ascii_advances[c];
+            else
+                x = _advance_after(text, i, x);
+        }
     }
     // The end of the text is a place too; it needs a sum of its own only on a step.
     if (text.size() % STEP == 0)

@@ -85,6 +85,22 @@ bool cursor_in_view(CodeEditor &editor)
     return editor.viewport()->rect().contains(editor.cursorRect().center());
 }
 
+// The region of the viewport's next paint events.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
 QColor pixel_at(CodeEditor &editor, QPoint point)
 {
     return editor.viewport()->grab().toImage().pixelColor(point * editor.devicePixelRatio());
@@ -290,6 +306,41 @@ private slots:
         const QColor selected = editor.palette().highlight().color();
         QCOMPARE(pixel_at(editor, point(beta + 3) + QPoint(0, over)), selected);
         QVERIFY(pixel_at(editor, point(beta + 8) + QPoint(0, over)) != selected);
+    }
+
+    // The cursor and the selection are repainted where they were and where they go: the
+    // toolkit's own repaints stand at the line's start.
+    void moves_repaint_the_old_and_new_places_data()
+    {
+        QTest::addColumn<QList<Key>>("keys");
+        QTest::newRow("right") << QList<Key> {{Qt::Key_Right}};
+        QTest::newRow("left") << QList<Key> {{Qt::Key_Left}};
+        QTest::newRow("selection") << QList<Key> {{Qt::Key_Right, Qt::ShiftModifier}};
+        QTest::newRow("typing") << QList<Key> {{Qt::Key_A, {}, "x"}};
+    }
+    void moves_repaint_the_old_and_new_places()
+    {
+        QFETCH(QList<Key>, keys);
+        const QString line = padding();
+        CodeEditor editor;
+        editor.set_exact_text(line);
+        show(editor);
+        // In view without scrolling, where no scroll repaints the whole view.
+        place_cursor(editor, 30);
+        editor.viewport()->repaint();
+        QCoreApplication::processEvents();
+        const QRect before = editor.cursorRect();
+        PaintedRegion painted(editor.viewport());
+        for (const Key &key : keys) {
+            if (key.text.isEmpty())
+                QTest::keyClick(&editor, key.key, key.modifiers);
+            else
+                QTest::keyClicks(&editor, key.text);
+        }
+        QCoreApplication::processEvents();
+        // Whole: QRegion::contains() tells only of an overlap.
+        QVERIFY((QRegion(before) - painted.region).isEmpty());
+        QVERIFY((QRegion(editor.cursorRect()) - painted.region).isEmpty());
     }
 
     // The view follows the cursor sideways on a long line as on a short one, and the horizontal

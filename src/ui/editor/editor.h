@@ -214,6 +214,8 @@ private:
     bool _long_line_layout_wanted(const QTextBlock &block);
     bool _measuring_view = false;
     Q_SLOT void _repaint_long_line_cursor();
+    // The part of the view _repaint_long_line_cursor() repainted last.
+    QRect _long_line_cursor_strip;
     // The x of a place on its line in the coordinates of the line's layout.
     qreal _line_x(const QTextCursor &cursor) const;
     // Set while a press on a long line drags a selection.

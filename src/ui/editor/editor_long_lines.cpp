@@ -311,9 +311,19 @@ bool CodeEditor::_long_line_layout_wanted(const QTextBlock &block)
 
 void CodeEditor::_repaint_long_line_cursor()
 {
+    // The toolkit's rectangles of the cursor and of the selection's ends all stand at the
+    // line's start; the line is repainted across the view instead (a slice: cheap), and the line
+    // the cursor left as well.
     const QTextCursor cursor = textCursor();
-    if (LongLineLayout::is_long(cursor.block()))
-        viewport()->update(cursorRect(cursor).adjusted(-2, 0, 2, 0));
+    const int width = viewport()->width();
+    if (!_long_line_cursor_strip.isEmpty())
+        viewport()->update(_long_line_cursor_strip);
+    _long_line_cursor_strip = QRect();
+    if (!LongLineLayout::is_long(cursor.block()))
+        return;
+    const QRect place = cursorRect(cursor);
+    _long_line_cursor_strip = QRect(0, place.top(), width, place.height());
+    viewport()->update(_long_line_cursor_strip);
 }
 
 int CodeEditor::column_at(const QTextBlock &block, qreal x) const

@@ -161,7 +161,16 @@ QRectF LongLineLayout::blockBoundingRect(const QTextBlock &block) const
     if (block.lineCount() != 1)
         QTextBlock(block).setLineCount(1);
     const qreal margin = document()->documentMargin();
-    QRectF rect(0, 0, x_of(block, block.length() - 1) + 2 * margin, line_height());
+    const qreal width = x_of(block, block.length() - 1) + 2 * margin;
+    // Like the toolkit's, the document's width counts the lines once they were asked about.
+    const auto known = _long_widths.constFind(block.blockNumber());
+    if (known == _long_widths.constEnd() || *known != width) {
+        const qreal widest = _widest_long_line();
+        _long_widths.insert(block.blockNumber(), width);
+        if (_widest_long_line() != widest)
+            emit const_cast<LongLineLayout *>(this)->documentSizeChanged(documentSize());
+    }
+    QRectF rect(0, 0, width, line_height());
     if (!block.next().isValid())
         rect.adjust(0, 0, 0, margin);
     return rect;
@@ -203,17 +212,15 @@ void LongLineLayout::documentChanged(int from, int removed, int added)
         else if (it.key() > last_number - shift)
             widths.insert(it.key() + shift, it.value());
     }
-    const qreal margin = doc->documentMargin();
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (is_long(block))
-            widths.insert(block.blockNumber(), x_of(block, block.length() - 1) + 2 * margin);
-        if (block == last)
-            break;
-    }
+    const bool typed_in_long_line
+        = first == last && shift == 0 && first.isValid() && is_long(first) && first.isVisible();
+    // The other lines changed are measured when they are next asked about.
+    if (typed_in_long_line)
+        widths.insert(first_number, x_of(first, first.length() - 1) + 2 * doc->documentMargin());
     _long_widths = std::move(widths);
     const bool wider = _widest_long_line() != widest_before;
 
-    if (first == last && shift == 0 && first.isValid() && is_long(first) && first.isVisible()) {
+    if (typed_in_long_line) {
         // What the toolkit would do here, but for the layout of the line: it stays one line of
         // the font's height, so only its width can change.
         QTextBlock block = first;

@@ -73,8 +73,8 @@ private:
     mutable qreal _line_height = -1;
     mutable qreal _ascii_advances[128] = {};
     mutable QHash<char32_t, qreal> _advances;
-    // The width of every long line (document margins included) by block number.
-    QMap<int, qreal> _long_widths;
+    // The width of every long line asked about (document margins included) by block number.
+    mutable QMap<int, qreal> _long_widths;
     std::function<bool(const QTextBlock &)> _layout_wanted;
     const QObject *_layout_wanted_owner = nullptr;
     int _block_count = 0;

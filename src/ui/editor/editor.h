@@ -210,7 +210,8 @@ private:
     void _show_long_line_cursor(std::optional<int> kept = std::nullopt, bool centre = false);
     // Scrolls up or down until `block` is shown whole.
     void _show_whole_line(const QTextBlock &block);
-    // True when the top of `block`, a long line, is not in the view (LongLineLayout).
+    // True when `block`, a long line, is the cursor's and not wholly in the view: the toolkit
+    // then reads the line's own layout to scroll to the cursor (LongLineLayout).
     bool _long_line_layout_wanted(const QTextBlock &block);
     bool _measuring_view = false;
     Q_SLOT void _repaint_long_line_cursor();

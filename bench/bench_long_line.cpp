@@ -1,9 +1,9 @@
 // A one-line data list of about 2.3 MB ("DATA = [0, 1, 2, ...]") in the editor: the time from a
-// key event to the painted result for characters typed in the middle of the line, the time of
-// a repaint of the view alone, and the processor time the process uses over a few idle seconds
-// with the editor focused (the cursor blinking). Beside the editor, in the same run: the
-// toolkit's plain text view with the same text, and the live check alone on the same text, the
-// share of a keystroke that is not the editor's.
+// key event to the painted result for characters typed in the middle of the line and for the
+// cursor moved along it with the arrow key, the time of a repaint of the view alone, and the
+// processor time the process uses over a few idle seconds with the editor focused (the cursor
+// blinking). Beside the editor, in the same run: the toolkit's plain text view with the same text,
+// and the live check alone on the same text, the share of a keystroke that is not the editor's.
 //
 //   bench_long_line [bytes]
 
@@ -69,6 +69,7 @@ struct Figures
 {
     double open_ms = 0;
     double key_ms = 0;
+    double arrow_ms = 0;
     double repaint_ms = 0;
     double idle_cpu_ms = 0;
     bool text_right = false;
@@ -103,6 +104,21 @@ Figures measure(QPlainTextEdit *view, const QString &text, double open_ms)
         keys.push_back(timer.nsecsElapsed() / 1e6);
     }
     figures.key_ms = median(keys);
+
+    // The cursor moved along the line after the edits, which asks the line's layout for places.
+    std::vector<double> arrows;
+    for (int i = 0; i < KEYS; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QApplication::sendEvent(view, &release);
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        arrows.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    figures.arrow_ms = median(arrows);
     QString expected = text;
     expected.insert(middle, QString(KEYS, QLatin1Char('x')));
     expected.chop(1);
@@ -126,10 +142,10 @@ Figures measure(QPlainTextEdit *view, const QString &text, double open_ms)
 
 void print(const char *label, const Figures &figures)
 {
-    std::printf("  %-32s open %8.1f ms   key to paint %8.1f ms   repaint %7.1f ms   idle CPU "
-                "%6.1f ms in %d ms (%4.1f%%)   text %s\n",
-                label, figures.open_ms, figures.key_ms, figures.repaint_ms, figures.idle_cpu_ms,
-                IDLE_MS, 100 * figures.idle_cpu_ms / IDLE_MS,
+    std::printf("  %-32s open %8.1f ms   key to paint %8.1f ms   arrow to paint %7.1f ms   "
+                "repaint %7.1f ms   idle CPU %6.1f ms in %d ms (%4.1f%%)   text %s\n",
+                label, figures.open_ms, figures.key_ms, figures.arrow_ms, figures.repaint_ms,
+                figures.idle_cpu_ms, IDLE_MS, 100 * figures.idle_cpu_ms / IDLE_MS,
                 figures.text_right ? "right" : "WRONG");
 }
 

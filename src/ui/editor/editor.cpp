@@ -4,6 +4,7 @@
 #include "ui/editor/bracket_match.h"
 #include "ui/editor/highlighter.h"
 #include "ui/editor/line_colouring.h"
+#include "ui/editor/long_line_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCompleter>
@@ -115,8 +116,24 @@ int decimal_digits(int value)
 CodeEditor::CodeEditor(DocumentSession *session)
     : QPlainTextEdit(nullptr), _session(session ? session : new DocumentSession(this))
 {
-    // The session's document carries the text, the undo history and the modified flag.
-    setDocument(_session->document());
+    // The session's document carries the text, the undo history and the modified flag. Its
+    // layout is swapped for one that never lays a long line out; the swap tells the document's
+    // listeners of no edit, since the text stays as it is.
+    QTextDocument *doc = _session->document();
+    auto *long_layout = qobject_cast<LongLineLayout *>(doc->documentLayout());
+    if (!long_layout) {
+        const QSignalBlocker quiet(doc);
+        long_layout = new LongLineLayout(doc);
+        doc->setDocumentLayout(long_layout);
+    }
+    long_layout->set_layout_wanted(
+        this, [this](const QTextBlock &block) { return _long_line_layout_wanted(block); });
+    setDocument(doc);
+    // The toolkit repaints the cursor where its layout puts it, at a long line's start.
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl"))
+            connect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(_repaint_long_line_cursor()));
+    }
     // A long file's text comes in slice by slice; it takes edits once it is whole, and can be
     // moved through and selected from meanwhile.
     const auto follow_loading = [this](bool loading) {
@@ -206,6 +223,13 @@ CodeEditor::CodeEditor(DocumentSession *session)
     }
     const QScopedValueRollback<bool> settled(_settled, true);
     _underline_issues();
+}
+
+CodeEditor::~CodeEditor()
+{
+    auto *long_layout = _long_line_layout();
+    if (long_layout && long_layout->layout_wanted_owner() == this)
+        long_layout->set_layout_wanted(nullptr, nullptr);
 }
 
 QString CodeEditor::exact_text() const
@@ -528,23 +552,35 @@ void CodeEditor::_paint_lines(QPaintEvent *event)
 void CodeEditor::_paint_long_line(QPainter &painter, const QTextBlock &block, const QRectF &rect,
                                   const QRect &clip)
 {
-    const QTextLine line = block.layout()->lineAt(0);
-    if (!line.isValid())
-        return;
+    const LongLineLayout *long_layout = _long_line_layout();
     const QString text = block.text();
     const int size = int(text.size());
-    // The columns at the edges of the painted strip, measured in the line's own layout, which
-    // keeps its shaped glyphs (LineColouring) so that this costs no new shaping.
-    int from = std::max(0, line.xToCursor(clip.left() - rect.left()) - LONG_LINE_SLICE_MARGIN);
-    int to = std::min(size, line.xToCursor(clip.right() - rect.left()) + LONG_LINE_SLICE_MARGIN);
+    // The columns at the edges of the painted strip, measured by the advances of the characters,
+    // so that no part of the line is shaped but the slice.
+    const qreal left = rect.left() + document()->documentMargin();
+    int from
+        = std::max(0, long_layout->position_at(block, clip.left() - left) - LONG_LINE_SLICE_MARGIN);
+    int to = std::min(
+        size, long_layout->position_at(block, clip.right() - left) + LONG_LINE_SLICE_MARGIN);
     if (from > 0 && text.at(from).isLowSurrogate())
         --from;
     if (to < size && text.at(to).isLowSurrogate())
         ++to;
-    const QPointF origin(rect.left() + line.cursorToX(from), rect.top() + line.y());
+    const qreal from_x = long_layout->x_of(block, from);
+    const QPointF origin(left + from_x, rect.top());
 
     QTextLayout slice(text.mid(from, to - from), document()->defaultFont(), viewport());
-    slice.setTextOption(document()->defaultTextOption());
+    QTextOption option = document()->defaultTextOption();
+    // Tab stops count from the line's start, not from the slice's.
+    const qreal tab = option.tabStopDistance();
+    if (tab > 0 && QStringView(text).mid(from, to - from).contains(u'\t')) {
+        QList<QTextOption::Tab> stops;
+        const qreal first = tab - std::fmod(from_x, tab);
+        for (qreal x = first; x <= first + long_layout->x_of(block, to) - from_x; x += tab)
+            stops.append(QTextOption::Tab(x, QTextOption::LeftTab));
+        option.setTabs(stops);
+    }
+    slice.setTextOption(option);
     slice.setFormats(_line_colouring->long_line_formats(block, from, to));
     slice.beginLayout();
     QTextLine slice_line = slice.createLine();
@@ -723,13 +759,30 @@ void CodeEditor::_follow_view_with_underlines()
 
 void CodeEditor::keyPressEvent(QKeyEvent *event)
 {
-    // A text that may not be edited (a long file still loading) takes only the toolkit's
-    // moving and selecting keys.
+    const int position = textCursor().position();
+    const int anchor = textCursor().anchor();
+    const int revision = document()->revision();
+    const int scroll = horizontalScrollBar()->value();
+    _handle_key(event);
+    const QTextCursor cursor = textCursor();
+    if (cursor.position() != position || cursor.anchor() != anchor
+        || document()->revision() != revision)
+        _show_long_line_cursor(scroll);
+}
+
+void CodeEditor::_handle_key(QKeyEvent *event)
+{
+    if (_completion_key(event))
+        return;
+    // A text that may not be edited (a long file still loading) takes only the moving and
+    // selecting keys.
     if (isReadOnly()) {
+        if (event->key() != Qt::Key_Delete && _long_line_key(event))
+            return;
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    if (_completion_key(event))
+    if (_long_line_key(event))
         return;
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;

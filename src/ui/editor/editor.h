@@ -16,6 +16,7 @@
 class DocumentSession;
 class LineColouring;
 class LineNumberArea;
+class LongLineLayout;
 class PythonHighlighter;
 class QCompleter;
 class QMouseEvent;
@@ -38,6 +39,7 @@ class CodeEditor : public QPlainTextEdit
 public:
     // Without a session the editor makes one of its own.
     explicit CodeEditor(DocumentSession *session = nullptr);
+    ~CodeEditor() override;
 
     DocumentSession *session() const { return _session; }
 
@@ -174,8 +176,54 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void doSetTextCursor(const QTextCursor &cursor) override;
+
+public:
+    // --- Long lines (editor_long_lines.cpp) ---
+    // The toolkit's layout knows no place on a long line (LongLineLayout), so the editor works
+    // them out itself where the toolkit would ask that layout.
+    // The toolkit's cursor rectangle in the viewport and cursor at a point of it, also on a
+    // long line, where the toolkit's own would stand at the line's start.
+    QRect cursorRect(const QTextCursor &cursor) const;
+    QRect cursorRect() const { return cursorRect(textCursor()); }
+    QTextCursor cursorForPosition(const QPoint &viewport_point) const;
+    // The column of `block` under `x`, in the coordinates of the line's layout (the horizontal
+    // scroll position's), also on a long line, which has no layout of its own.
+    int column_at(const QTextBlock &block, qreal x) const;
+    // The toolkit's two, which on a long line would ask its layout for the cursor's place.
+    void centerCursor();
+    void ensureCursorVisible();
 
 private:
+    LongLineLayout *_long_line_layout() const;
+    // The keys whose toolkit handling asks the line's layout: the arrows and Delete, on or into
+    // a long line. True when the key was used up.
+    bool _long_line_key(QKeyEvent *event);
+    // Scrolls sideways to the cursor on a long line, as the toolkit does on a short one (or to
+    // the cursor in the middle with `centre`). The toolkit, which finds no place on the line,
+    // scrolls as if the cursor stood at its start: `kept` is the scroll position from before.
+    void _show_long_line_cursor(std::optional<int> kept = std::nullopt, bool centre = false);
+    // Scrolls up or down until `block` is shown whole.
+    void _show_whole_line(const QTextBlock &block);
+    // True when `block`, a long line, is the cursor's and not wholly in the view: the toolkit
+    // then reads the line's own layout to scroll to the cursor (LongLineLayout).
+    bool _long_line_layout_wanted(const QTextBlock &block);
+    bool _measuring_view = false;
+    Q_SLOT void _repaint_long_line_cursor();
+    // The part of the view _repaint_long_line_cursor() repainted last.
+    QRect _long_line_cursor_strip;
+    // The x of a place on its line in the coordinates of the line's layout.
+    qreal _line_x(const QTextCursor &cursor) const;
+    // Set while a press on a long line drags a selection.
+    bool _long_line_drag = false;
+
+private:
+    void _handle_key(QKeyEvent *event);
     // The toolkit's painting draws every glyph of a line, also those far outside the view; with a
     // long line in view the editor paints the lines itself, a long one by its visible slice.
     void _paint_lines(QPaintEvent *event);

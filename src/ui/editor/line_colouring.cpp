@@ -88,10 +88,6 @@ void LineColouring::_on_contents_change(int from, int, int added)
     for (QTextBlock block = _document->findBlock(from); block.isValid(); block = block.next()) {
         if (block.userData())
             block.setUserData(nullptr);
-        // A long line is laid out once per change; its shaped glyphs stay for the cursor's
-        // place and the painting of its visible part, which would otherwise shape it again.
-        if (is_long(block))
-            block.layout()->setCacheEnabled(true);
         if (block == last)
             break;
     }

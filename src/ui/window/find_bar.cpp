@@ -360,14 +360,9 @@ void FindBar::_show_matches()
         qsizetype to = std::numeric_limits<qsizetype>::max();
         if (block.length() - 1 > short_line) {
             _marked_clipped = true;
-            // The columns under the marked pixels; the layout knows tabs and wide characters.
-            // The editor lays out every line it shows, so this costs nothing extra there.
-            document->documentLayout()->blockBoundingRect(block);
-            if (block.layout()->lineCount() > 0) {
-                const QTextLine text_line = block.layout()->lineAt(0);
-                from = text_line.xToCursor(std::max(0, _marked_left));
-                to = text_line.xToCursor(_marked_right);
-            }
+            // The columns under the marked pixels, tabs and wide characters counted.
+            from = _editor->column_at(block, std::max(0, _marked_left));
+            to = _editor->column_at(block, _marked_right);
         }
         for (const DocumentMatches::Range &match : _matches->in_block(block, from, to)) {
             QTextEdit::ExtraSelection highlight;

@@ -177,8 +177,10 @@ Parser::Parser(const QString &source, TreeBuilder::Storage &storage)
 const LexToken &Parser::fetch(int index)
 {
     const int last = int(_tokens.size()) - 1;
-    if (index > last)
+    if (index >= last) {
         index = last;
+        _reached_end = true;
+    }
     if (index >= _fill) {
         _fill = index + 1;
         if (_tokens[size_t(index)].type == Tok::ERRORTOKEN)
@@ -689,6 +691,7 @@ ParseResult parse(const QString &source, ErrorDetail detail, SourceReading readi
     }
     detail::Parser parser(source, *storage);
     Node *root = parser.run(detail == ErrorDetail::Located);
+    result.reached_end = parser.reached_end();
     if (!root) {
         const detail::RaisedError &raised = parser.error();
         SyntaxError error;

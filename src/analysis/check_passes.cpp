@@ -400,8 +400,8 @@ std::shared_ptr<Unit> run_on_to_end(const Unit &head, qsizetype head_size,
                                     const std::vector<const Unit *> &rest,
                                     bool text_ends_in_line_break)
 {
-    // The tokenizer's error at the end of a text inside a bracket stands on its last line, at
-    // column 0; the head ends in a line break, so that is the line after its last one.
+    // The tokenizer puts its error at the end of a text inside a bracket on the text's last
+    // line, at column 0: for the head, which ends in a line break, the line that break ends.
     if (!head.ends_in_open_bracket || head.awaits_statement_start || !head.token_error
         || head.token_error->line != head.line_breaks || head.token_error->column != 0)
         return nullptr;

@@ -1298,24 +1298,36 @@ private slots:
         QVERIFY(place > 0);
         const int line = int(text.left(place).count(u'\n')) + 1;
         // With and without a line break at the end: the tokenizer's error stands on the last line.
+        // Typed and taken back; and first checked with every key typed, then taken back and
+        // typed again: then nothing read before stands after the bracket.
         for (const QString &ending : {QString(), QStringLiteral("x")}) {
-            QString state = text + ending;
-            Checker checker;
-            checker.check(state, line);
-            for (qsizetype i = 0; i < typed.size(); ++i) {
-                state.insert(place + i, typed[i]);
-                const QString found
-                    = differences(checker.check(state, line), whole_check(state, line));
-                QVERIFY2(found.isEmpty(),
-                         qPrintable(QStringLiteral("after %1 keys:\n%2").arg(i + 1).arg(found)));
-            }
-            for (qsizetype i = typed.size(); i > 0; --i) {
-                state.remove(place + i - 1, 1);
-                const QString found
-                    = differences(checker.check(state, line), whole_check(state, line));
-                QVERIFY2(
-                    found.isEmpty(),
-                    qPrintable(QStringLiteral("taken back to %1 keys:\n%2").arg(i - 1).arg(found)));
+            for (const bool typed_first : {false, true}) {
+                QString state = text + ending;
+                if (typed_first)
+                    state.insert(place, typed);
+                Checker checker;
+                checker.check(state, line);
+                const auto verify = [&](const QString &after) {
+                    const QString found
+                        = differences(checker.check(state, line), whole_check(state, line));
+                    return found.isEmpty() ? QString() : after + ":\n" + found;
+                };
+                const auto take_back = [&] {
+                    for (qsizetype i = typed.size(); i > 0; --i) {
+                        state.remove(place + i - 1, 1);
+                        const QString found = verify(QStringLiteral("taken back to %1").arg(i - 1));
+                        QVERIFY2(found.isEmpty(), qPrintable(found));
+                    }
+                };
+                if (typed_first)
+                    take_back();
+                for (qsizetype i = 0; i < typed.size(); ++i) {
+                    state.insert(place + i, typed[i]);
+                    const QString found = verify(QStringLiteral("after %1 keys").arg(i + 1));
+                    QVERIFY2(found.isEmpty(), qPrintable(found));
+                }
+                if (!typed_first)
+                    take_back();
             }
         }
     }

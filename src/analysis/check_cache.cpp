@@ -78,6 +78,42 @@ public:
         return false;
     }
 
+    // Where nothing known stands after `pos`: reads the text from there to the end in pieces,
+    // keeps them in `store` for the checks after this one and gives them as `from` would; false
+    // when a piece does not read cleanly. The last piece is read first: a text whose end does not
+    // read cleanly is given up at little cost.
+    bool read_from(const QString &text, qsizetype pos, NameTable &names, Pieces &store,
+                   qsizetype &begin, std::vector<const Unit *> &units)
+    {
+        std::vector<qsizetype> bounds {pos};
+        while (bounds.back() < text.size())
+            bounds.push_back(chunks::next_chunk_start(text, bounds.back() + MIN_CHUNK_SIZE - 1));
+        if (bounds.size() < 2)
+            return false;
+        auto chunk = std::make_unique<Chunk>();
+        chunk->units.resize(bounds.size() - 1);
+        for (size_t i = bounds.size() - 1; i-- > 0;) {
+            chunk->units[i]
+                = read_settled_unit(text.mid(bounds[i], bounds[i + 1] - bounds[i]), names);
+            if (!chunk->units[i]->clean)
+                return false;
+            chunk->unit_starts.insert(chunk->unit_starts.begin(), bounds[i] - pos);
+        }
+        // The store may be a source of this check already, of the text it held before.
+        std::erase_if(_sources,
+                      [&store](const Source &source) { return source.chunks == &store.chunks; });
+        store.clear();
+        store.text = text;
+        store.starts.push_back(pos);
+        store.chunks.push_back(std::move(chunk));
+        add(store.chunks, store.starts, pos, 0);
+        begin = pos;
+        units.clear();
+        for (const auto &unit : store.chunks.back()->units)
+            units.push_back(unit.get());
+        return true;
+    }
+
 private:
     struct Source
     {
@@ -135,8 +171,8 @@ private:
 // and the chunk ends with the text.
 std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
                                       NameTable &names, UnitCache *cache, bool cut = true,
-                                      qsizetype settled = -1,
-                                      const SettledUnits *settled_units = nullptr)
+                                      qsizetype settled = -1, SettledUnits *settled_units = nullptr,
+                                      Pieces *after_bracket = nullptr)
 {
     auto chunk = std::make_unique<Chunk>();
     chunk->source = text.mid(start, end - start);
@@ -162,7 +198,11 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
                             const std::shared_ptr<Unit> &probe) -> std::shared_ptr<Unit> {
         qsizetype begin = 0;
         std::vector<const Unit *> rest;
-        if (!settled_units || !settled_units->from(start + to, begin, rest))
+        if (!settled_units
+            || (!settled_units->from(start + to, begin, rest)
+                && !(after_bracket && may_run_on(*probe)
+                     && settled_units->read_from(text, start + to, names, *after_bracket, begin,
+                                                 rest))))
             return nullptr;
         const qsizetype head_size = begin - start - from;
         const std::shared_ptr<Unit> head = begin == start + to
@@ -414,6 +454,7 @@ void Checker::State::reset_names()
     future_annotation_chunks = 0;
     warning_join.clear();
     swallowed.clear();
+    after_bracket.clear();
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges the
@@ -595,6 +636,15 @@ void Checker::State::read(const QString &previous_text)
         if (swallowed_suffix > 0)
             settled_units.add(swallowed.chunks, swallowed.starts, swallowed_size - swallowed_suffix,
                               swallowed_shift);
+        if (!after_bracket.chunks.empty()) {
+            // Only the end matters here, and it may reach back into the beginning: typed and
+            // taken back, a key brings back the very text the pieces were read from.
+            const qsizetype known = after_bracket.text.size();
+            const qsizetype same
+                = chunks::common_suffix(after_bracket.text, text, std::min(known, size));
+            settled_units.add(after_bracket.chunks, after_bracket.starts, known - same,
+                              size - known);
+        }
     }
     std::vector<std::unique_ptr<Chunk>> fresh;
     size_t old_next = restart; // the next old chunk that may still be kept from the beginning
@@ -658,7 +708,7 @@ void Checker::State::read(const QString &previous_text)
                 // A chunk that runs to the end from an open bracket is one statement: its
                 // definitions' bodies hold no place to cut.
                 chunk = tokenize_chunk(text, pos, end, names, &units, !to_end, settled,
-                                       &settled_units);
+                                       &settled_units, &after_bracket);
                 if (pos + chunk->source.size() >= size || chunk->clean)
                     break;
                 if (settled >= 0 && end > settled && chunk->last_unit().ends_in_open_bracket) {

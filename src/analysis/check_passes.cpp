@@ -396,14 +396,19 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
     return unit;
 }
 
+bool may_run_on(const Unit &head)
+{
+    // The tokenizer puts its error at the end of a text inside a bracket on the text's last
+    // line, at column 0: for the head, which ends in a line break, the line that break ends.
+    return head.ends_in_open_bracket && !head.awaits_statement_start && head.token_error
+        && head.token_error->line == head.line_breaks && head.token_error->column == 0;
+}
+
 std::shared_ptr<Unit> run_on_to_end(const Unit &head, qsizetype head_size,
                                     const std::vector<const Unit *> &rest,
                                     bool text_ends_in_line_break)
 {
-    // The tokenizer puts its error at the end of a text inside a bracket on the text's last
-    // line, at column 0: for the head, which ends in a line break, the line that break ends.
-    if (!head.ends_in_open_bracket || head.awaits_statement_start || !head.token_error
-        || head.token_error->line != head.line_breaks || head.token_error->column != 0)
+    if (!may_run_on(head))
         return nullptr;
     auto joined = std::make_shared<Unit>(head);
     bool rest_parses = true;
@@ -433,6 +438,17 @@ std::shared_ptr<Unit> run_on_to_end(const Unit &head, qsizetype head_size,
     joined->judged = false;
     joined->parsed_rest_from = rest_parses ? head_size : 0;
     return joined;
+}
+
+std::shared_ptr<Unit> read_settled_unit(const QString &source, NameTable &names)
+{
+    const bool in_body = source.startsWith(u' ') || source.startsWith(u'\t');
+    std::shared_ptr<Unit> unit = read_unit(source, in_body, names);
+    if (unit->clean)
+        unit->verdict = parse_unit(source, *unit, python::ErrorDetail::VerdictOnly).ok()
+            ? Unit::Verdict::Parses
+            : Unit::Verdict::Fails;
+    return unit;
 }
 
 // `source` under the stand-in header when it is a body's.

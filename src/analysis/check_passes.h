@@ -29,6 +29,13 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
 std::shared_ptr<Unit> run_on_to_end(const Unit &head, qsizetype head_size,
                                     const std::vector<const Unit *> &rest,
                                     bool text_ends_in_line_break);
+// Whether run_on_to_end may put a unit together from `head`, whatever follows it.
+bool may_run_on(const Unit &head);
+
+// Reads `source`, which begins a line that begins no string, as a unit of a text inside an
+// open bracket: its tokens, and whether it parses alone (under the stand-in header when it
+// begins indented). Touches nothing shared but `names`.
+std::shared_ptr<Unit> read_settled_unit(const QString &source, NameTable &names);
 
 // Finds which units parse and, when all do, reads what the passes need from the chunk's tree.
 // A chunk none of whose units is known yet is parsed whole first, as it mostly parses; a chunk

@@ -278,9 +278,15 @@ void bench_typing_in_generic_tests(const QString &file_text)
     const KeyCost cost = type_keys(text, at, typed, line);
     const QString last = QString(text).insert(at, typed);
     const double whole = median_ms(RUNS / 3, [&] { analysis::check_text(last, line); });
+    // The same keys from the open bracket on, the check first given the text with it: nothing
+    // read before stands after the bracket.
+    const qsizetype open = typed.indexOf(u'(') + 1;
+    const KeyCost from_open
+        = type_keys(QString(text).insert(at, typed.left(open)), at + open, typed.mid(open), line);
     std::printf("  typing bench_typing's %lld keys at line %d of GenericTests:\n",
                 qlonglong(typed.size()), line);
     print_key_cost("in the class", cost);
+    print_key_cost("first checked at the '('", from_open);
     std::printf("    whole check of the same text %8.3f ms\n", whole);
 }
 

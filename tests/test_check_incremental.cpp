@@ -1237,6 +1237,101 @@ private slots:
         }
     }
 
+    // Keys that leave a bracket open in the big class, before text that reads differently
+    // inside it: the unit that then runs on to the end is put together from the units after the
+    // edit, which must give what reading it all gives, or not be put together at all. The
+    // program has `replaced` replaced by `by`; the keys go to TYPING_MARK's line, or to the
+    // start of the text `at` names.
+    void open_bracket_before_known_text_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("typed");
+
+        const QString last = QStringLiteral("    retrun = 2");
+        const QString deep = QString(60, u'(') + "1" + QString(60, u')');
+        // A name close to a keyword before a ".": a statement start only when an "import"
+        // follows before the statement ends, which the open bracket puts off to the end.
+        QTest::newRow("an import after, a dotted call")
+            << last << "    import sys" << TYPING_MARK << "fro.x(a, ";
+        QTest::newRow("no import after, a dotted call")
+            << last << last << TYPING_MARK << "fro.x(a, ";
+        QTest::newRow("a closing bracket too many after")
+            << last << "    retrun = f(2))" << TYPING_MARK << "x = g(a, ";
+        // Which the tokenizer lets through, but not the parser's.
+        QTest::newRow("a closing bracket of another kind after")
+            << last << "    retrun = (2]" << TYPING_MARK << "x = g(a, ";
+        QTest::newRow("a syntax error after")
+            << last << "    return return" << TYPING_MARK << "x = [a, ";
+        QTest::newRow("brackets nesting deep after")
+            << last << "    retrun = " + deep << TYPING_MARK << "x = " + QString(45, u'(');
+        QTest::newRow("past the tokenizer's nesting limit")
+            << last << "    retrun = " + deep + " + " + deep << TYPING_MARK << QString(150, u'[');
+        // Statements of the class without a name after the bracket: the first name after them
+        // begins the statement, and is a misspelt keyword.
+        const QString method = QStringLiteral("    def method_21");
+        const QString nameless = QString("    (1, 2)\n").repeated(100);
+        QTest::newRow("a bracket opened before any name, names long after")
+            << method << nameless + "    note\n" + method << nameless.mid(4, 6)
+            << "[1, (2, 'a'), {";
+        QTest::newRow("a bracket typed into a call that the text after closes")
+            << last << last << "b, 20])"
+            << "(";
+        QTest::newRow("an expression that reads on into the next lines")
+            << method << nameless + method << nameless.mid(4, 6) << "x = [";
+    }
+
+    void open_bracket_before_known_text()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(QString, by);
+        QFETCH(QString, at);
+        QFETCH(QString, typed);
+        QString text = class_between_functions_program();
+        QCOMPARE(text.count(replaced), 1);
+        text.replace(replaced, by);
+        const qsizetype mark = text.indexOf(TYPING_MARK);
+        QVERIFY(mark > 0);
+        text.remove(mark, TYPING_MARK.size());
+        const qsizetype place = at == TYPING_MARK ? mark : text.indexOf(at);
+        QVERIFY(place > 0);
+        const int line = int(text.left(place).count(u'\n')) + 1;
+        // With and without a line break at the end: the tokenizer's error stands on the last line.
+        // Typed and taken back; and first checked with every key typed, then taken back and
+        // typed again: then nothing read before stands after the bracket.
+        for (const QString &ending : {QString(), QStringLiteral("x")}) {
+            for (const bool typed_first : {false, true}) {
+                QString state = text + ending;
+                if (typed_first)
+                    state.insert(place, typed);
+                Checker checker;
+                checker.check(state, line);
+                const auto verify = [&](const QString &after) {
+                    const QString found
+                        = differences(checker.check(state, line), whole_check(state, line));
+                    return found.isEmpty() ? QString() : after + ":\n" + found;
+                };
+                const auto take_back = [&] {
+                    for (qsizetype i = typed.size(); i > 0; --i) {
+                        state.remove(place + i - 1, 1);
+                        const QString found = verify(QStringLiteral("taken back to %1").arg(i - 1));
+                        QVERIFY2(found.isEmpty(), qPrintable(found));
+                    }
+                };
+                if (typed_first)
+                    take_back();
+                for (qsizetype i = 0; i < typed.size(); ++i) {
+                    state.insert(place + i, typed[i]);
+                    const QString found = verify(QStringLiteral("after %1 keys").arg(i + 1));
+                    QVERIFY2(found.isEmpty(), qPrintable(found));
+                }
+                if (!typed_first)
+                    take_back();
+            }
+        }
+    }
+
     // The comparison itself must see a difference in each field, or the runs above prove nothing.
     void comparison_sees_differences_data()
     {

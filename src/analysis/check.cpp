@@ -108,19 +108,31 @@ void Checker::State::locate_syntax_error()
     const qsizetype start = all[from].start;
     const qsizetype end = until < all.size() ? all[until].start : text.size();
     const bool stand_in = all[from].unit->in_body;
+    const auto parse_to = [&](qsizetype to) {
+        return stand_in
+            ? python::parse(standing_alone(QStringView(text).mid(start, to - start), true),
+                            python::ErrorDetail::Located, python::SourceReading::File)
+            : python::parse(start == 0 && to == text.size() ? text : text.mid(start, to - start),
+                            python::ErrorDetail::Located, python::SourceReading::File);
+    };
     // nullopt when the stretch parses.
     std::optional<python::SyntaxError> reread;
     if (until == from + 1 && all[from].unit->located_error) {
         reread = all[from].unit->located_error;
     } else {
-        reread
-            = (stand_in
-                   ? python::parse(standing_alone(QStringView(text).mid(start, end - start), true),
-                                   python::ErrorDetail::Located, python::SourceReading::File)
-                   : python::parse(start == 0 && end == text.size() ? text
-                                                                    : text.mid(start, end - start),
-                                   python::ErrorDetail::Located, python::SourceReading::File))
-                  .error;
+        // A stretch that runs on from an open bracket to the end of the text through units that
+        // parse alone is read first only up to them: a parse that stops before it gets there
+        // gives the same error, as the brackets still open at the end are those open there.
+        const Placed &last = all.back();
+        bool placed = false;
+        if (end == text.size() && last.unit->parsed_rest_from > 0) {
+            python::ParseResult shorter = parse_to(last.start + last.unit->parsed_rest_from);
+            placed = !shorter.reached_end;
+            if (placed)
+                reread = std::move(shorter.error);
+        }
+        if (!placed)
+            reread = parse_to(end).error;
     }
     const int header_lines = stand_in ? 1 : 0;
     if (all.size() > 1 && (!reread || (reread->line && *reread->line <= header_lines))) {

@@ -53,17 +53,131 @@ private:
     std::map<std::pair<qsizetype, qsizetype>, std::shared_ptr<Unit>> _units;
 };
 
+// The units of the last pieces that stand in the unchanged end of the text, by where they now
+// begin: a unit that runs on from an open bracket to the end of the text is put together from
+// them (see run_on_to_end).
+class SettledUnits
+{
+public:
+    // The chunks of an earlier text, from `unchanged_from` on (a place in that text) as the end
+    // of the new one, where each place lies `shift` further on.
+    void add(const std::vector<std::unique_ptr<Chunk>> &chunks,
+             const std::vector<qsizetype> &starts, qsizetype unchanged_from, qsizetype shift)
+    {
+        if (!chunks.empty() && chunks.size() == starts.size())
+            _sources.push_back({&chunks, &starts, unchanged_from, shift});
+    }
+
+    // The first place at or after `pos` where a unit of one of the earlier texts begins in the
+    // unchanged end, with the units from there to the end of the text, all read cleanly; false
+    // when there is none.
+    bool from(qsizetype pos, qsizetype &begin, std::vector<const Unit *> &units) const
+    {
+        for (const Source &source : _sources) {
+            if (units_from(source, pos, begin, units))
+                return true;
+        }
+        return false;
+    }
+
+    // Where nothing known stands after `pos`: reads the text from there to the end in pieces,
+    // keeps them in `store` for the checks after this one and gives them as `from` would; false
+    // when a piece does not read cleanly. The last piece is read first: a text whose end does not
+    // read cleanly is given up at little cost.
+    bool read_from(const QString &text, qsizetype pos, NameTable &names, Pieces &store,
+                   qsizetype &begin, std::vector<const Unit *> &units)
+    {
+        std::vector<qsizetype> bounds {pos};
+        while (bounds.back() < text.size())
+            bounds.push_back(chunks::next_chunk_start(text, bounds.back() + MIN_CHUNK_SIZE - 1));
+        if (bounds.size() < 2)
+            return false;
+        auto chunk = std::make_unique<Chunk>();
+        chunk->units.resize(bounds.size() - 1);
+        for (size_t i = bounds.size() - 1; i-- > 0;) {
+            chunk->units[i]
+                = read_settled_unit(text.mid(bounds[i], bounds[i + 1] - bounds[i]), names);
+            if (!chunk->units[i]->clean)
+                return false;
+            chunk->unit_starts.insert(chunk->unit_starts.begin(), bounds[i] - pos);
+        }
+        // The store may be a source of this check already, of the text it held before.
+        std::erase_if(_sources,
+                      [&store](const Source &source) { return source.chunks == &store.chunks; });
+        store.clear();
+        store.text = text;
+        store.starts.push_back(pos);
+        store.chunks.push_back(std::move(chunk));
+        add(store.chunks, store.starts, pos, 0);
+        begin = pos;
+        units.clear();
+        for (const auto &unit : store.chunks.back()->units)
+            units.push_back(unit.get());
+        return true;
+    }
+
+private:
+    struct Source
+    {
+        const std::vector<std::unique_ptr<Chunk>> *chunks;
+        const std::vector<qsizetype> *starts;
+        qsizetype unchanged_from;
+        qsizetype shift;
+    };
+
+    static bool units_from(const Source &source, qsizetype pos, qsizetype &begin,
+                           std::vector<const Unit *> &units)
+    {
+        const auto &chunks = *source.chunks;
+        const auto &starts = *source.starts;
+        const qsizetype at = std::max(pos - source.shift, source.unchanged_from);
+        size_t i = size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+        if (i == 0)
+            return false;
+        --i;
+        if (!chunks[i])
+            return false;
+        const auto &unit_starts = chunks[i]->unit_starts;
+        size_t u = size_t(std::lower_bound(unit_starts.begin(), unit_starts.end(), at - starts[i])
+                          - unit_starts.begin());
+        if (u == unit_starts.size()) {
+            ++i;
+            u = 0;
+        }
+        if (i >= chunks.size())
+            return false;
+        units.clear();
+        for (size_t c = i; c < chunks.size(); ++c, u = 0) {
+            if (!chunks[c])
+                return false;
+            for (; u < chunks[c]->units.size(); ++u) {
+                if (units.empty())
+                    begin = starts[c] + chunks[c]->unit_starts[u] + source.shift;
+                if (!chunks[c]->units[u]->clean)
+                    return false;
+                units.push_back(chunks[c]->units[u].get());
+            }
+        }
+        return !units.empty();
+    }
+
+    std::vector<Source> _sources;
+};
+
 // Tokenizes the piece [start, end) of the text read alone, cut into units where the body of its
 // last definition allows (when `cut` is set). Touches nothing shared but `names` and `cache`,
 // so pieces can be read on several threads at once when each has its own of both. From
 // `settled` on the text is as it was when it read cleanly in pieces: a bracket left open before
-// it is not closed there, so a unit that reaches it inside an open bracket reads on to the end.
+// it is not closed there, so a unit that reaches it inside an open bracket reads on to the end
+// of the text; when `settled_units` show the text after it, the unit is put together from them
+// and the chunk ends with the text.
 //
 // With `joined`, also gives the tokens the parser reads from the chunk's text, joined from those
 // of its units when every unit was tokenized here; otherwise they are not usable.
 std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsizetype end,
                                       NameTable &names, UnitCache *cache, bool cut = true,
-                                      qsizetype settled = -1,
+                                      qsizetype settled = -1, SettledUnits *settled_units = nullptr,
+                                      Pieces *after_bracket = nullptr,
                                       python::ParserTokens *joined = nullptr)
 {
     auto chunk = std::make_unique<Chunk>();
@@ -87,6 +201,25 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
         }
         return unit;
     };
+    // The unit from `from` to the end of the text, put together from `probe`, which reads from
+    // there to `to` and ends inside an open bracket, and the settled units after it; or nullptr.
+    const auto run_on = [&](qsizetype from, qsizetype to,
+                            const std::shared_ptr<Unit> &probe) -> std::shared_ptr<Unit> {
+        qsizetype begin = 0;
+        std::vector<const Unit *> rest;
+        if (!settled_units
+            || (!settled_units->from(start + to, begin, rest)
+                && !(after_bracket && may_run_on(*probe)
+                     && settled_units->read_from(text, start + to, names, *after_bracket, begin,
+                                                 rest))))
+            return nullptr;
+        const qsizetype head_size = begin - start - from;
+        const std::shared_ptr<Unit> head = begin == start + to
+            ? probe
+            : read_unit(text.mid(start + from, head_size), from > 0, names);
+        return run_on_to_end(*head, head_size, rest, text.endsWith(u'\n'));
+    };
+    bool to_text_end = false;
     int line = 0;
     for (qsizetype from = 0; from < size || chunk->units.empty();) {
         qsizetype to = next_cut(from == 0 ? body.from - 1 : from);
@@ -97,14 +230,31 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
         // statements after it, up to the end of the chunk.
         for (int step = 1;; step *= 2) {
             unit = unit_at(from, to);
-            if (to >= size || unit->clean)
+            if (unit->clean)
                 break;
             if (settled >= 0 && unit->ends_in_open_bracket && start + to > settled) {
-                to = size;
-                continue;
+                if (std::shared_ptr<Unit> joined = run_on(from, to, unit)) {
+                    unit = std::move(joined);
+                    to_text_end = true;
+                    break;
+                }
+                if (to < size) {
+                    to = size;
+                    continue;
+                }
             }
+            if (to >= size)
+                break;
             for (int k = 0; k < step && to < size; ++k)
                 to = next_cut(to);
+        }
+        if (to_text_end) {
+            chunk->units.push_back(unit);
+            chunk->unit_starts.push_back(from);
+            chunk->unit_lines.push_back(line);
+            line += unit->line_breaks;
+            chunk->source = text.mid(start);
+            break;
         }
         // Where the tokens disagree with the cutting, the rest of the chunk is one unit.
         const bool agrees
@@ -162,7 +312,7 @@ std::unique_ptr<Chunk> read_piece(const QString &text, qsizetype start, qsizetyp
 {
     python::ParserTokens tokens;
     std::unique_ptr<Chunk> chunk
-        = tokenize_chunk(text, start, end, names, cache, true, -1, &tokens);
+        = tokenize_chunk(text, start, end, names, cache, true, -1, nullptr, nullptr, &tokens);
     std::optional<python::ParseResult> parsed;
     if (tokens.usable)
         parsed = python::parse(chunk->source, std::move(tokens), python::ErrorDetail::VerdictOnly,
@@ -395,6 +545,7 @@ void Checker::State::reset_names()
     future_annotation_chunks = 0;
     warning_join.clear();
     swallowed.clear();
+    after_bracket.clear();
 }
 
 // Gives the names the chunk numbered on its own their numbers in the checker's table, judges the
@@ -569,6 +720,23 @@ void Checker::State::read(const QString &previous_text)
                 units.add(from + shift, to - from, old.units[u]);
         }
     }
+    // The units of the unchanged end, for a unit that runs on to the end from an open bracket.
+    SettledUnits settled_units;
+    if (cut_before) {
+        settled_units.add(chunks, old_starts, old_size - suffix, shift);
+        if (swallowed_suffix > 0)
+            settled_units.add(swallowed.chunks, swallowed.starts, swallowed_size - swallowed_suffix,
+                              swallowed_shift);
+        if (!after_bracket.chunks.empty()) {
+            // Only the end matters here, and it may reach back into the beginning: typed and
+            // taken back, a key brings back the very text the pieces were read from.
+            const qsizetype known = after_bracket.text.size();
+            const qsizetype same
+                = chunks::common_suffix(after_bracket.text, text, std::min(known, size));
+            settled_units.add(after_bracket.chunks, after_bracket.starts, known - same,
+                              size - known);
+        }
+    }
     std::vector<std::unique_ptr<Chunk>> fresh;
     size_t old_next = restart; // the next old chunk that may still be kept from the beginning
     size_t tail = chunks.size(); // the first old chunk kept at the end
@@ -630,8 +798,9 @@ void Checker::State::read(const QString &previous_text)
             if (end >= size || !chunks::is_decorator_line(text, last_line)) {
                 // A chunk that runs to the end from an open bracket is one statement: its
                 // definitions' bodies hold no place to cut.
-                chunk = tokenize_chunk(text, pos, end, names, &units, !to_end, settled);
-                if (end >= size || chunk->clean)
+                chunk = tokenize_chunk(text, pos, end, names, &units, !to_end, settled,
+                                       &settled_units, &after_bracket);
+                if (pos + chunk->source.size() >= size || chunk->clean)
                     break;
                 if (settled >= 0 && end > settled && chunk->last_unit().ends_in_open_bracket) {
                     to_end = true;

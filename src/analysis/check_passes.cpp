@@ -62,8 +62,9 @@ bool is_name(const Token &token, QStringView text)
 // subscript, or the next item or the end of a bracketed list. Two of these also begin a
 // keyword's statement and are taken back where no name could stand: "." in a relative import
 // ("frrom .x import y"), and "(" whose call would carry a block or an "as"
-// ("whlie (x < 3):", "exept (A, B) as e:"), which no call can.
-bool follows_only_a_name(const std::vector<Token> &tokens, size_t first)
+// ("whlie (x < 3):", "exept (A, B) as e:"), which no call can. `ran_out` is set when the look
+// for an "import" after the "." reached the end of the tokens without the end of the statement.
+bool follows_only_a_name(const std::vector<Token> &tokens, size_t first, bool &ran_out)
 {
     size_t at = first + 1;
     while (at < tokens.size() && is_filler(tokens[at]))
@@ -75,10 +76,12 @@ bool follows_only_a_name(const std::vector<Token> &tokens, size_t first)
         return is_augmented_assignment(next);
     const char16_t op = next.text[0].unicode();
     if (op == u'.') {
-        for (size_t i = at + 1; i < tokens.size() && tokens[i].kind != TokenKind::Newline; ++i) {
+        size_t i = at + 1;
+        for (; i < tokens.size() && tokens[i].kind != TokenKind::Newline; ++i) {
             if (is_name(tokens[i], u"import"))
                 return false;
         }
+        ran_out = i >= tokens.size();
         return true;
     }
     if (op == u'(') {
@@ -304,15 +307,22 @@ void walk_tokens(const std::vector<Token> &tokens, NameTable &names, Unit &unit)
         // F-string replacement fields open "{" as well.
         if (token.kind == TokenKind::Op && token.text.size() == 1) {
             const char16_t op = token.text[0].unicode();
-            if (op == u'(' || op == u'[' || op == u'{')
+            if (op == u'(' || op == u'[' || op == u'{') {
                 brackets.push_back(op);
-            else if ((op == u')' || op == u']' || op == u'}') && !brackets.empty())
-                brackets.pop_back();
+                unit.deepest_brackets = std::max(unit.deepest_brackets, int(brackets.size()));
+            } else if (op == u')' || op == u']' || op == u'}') {
+                if (brackets.empty())
+                    unit.closes_unopened = true;
+                else
+                    brackets.pop_back();
+            }
             continue;
         }
         if (token.kind != TokenKind::Name)
             continue;
         const int id = names.intern(token.text);
+        if (token.text == u"import")
+            unit.holds_import = true;
         unit.name_ids.push_back(id);
         const Token *next = next_significant(tokens, i);
         const bool after_dot = i > 0 && is_dot(tokens[i - 1]);
@@ -330,8 +340,12 @@ void walk_tokens(const std::vector<Token> &tokens, NameTable &names, Unit &unit)
             unit.reread_by_error_search = true;
         if (statement_start) {
             statement_start = false;
-            if (!is_fixed_word(id) && !follows_only_a_name(tokens, i))
-                unit.statement_starts.push_back({token.line, token.column, token.end_column, id});
+            bool ran_out = false;
+            const NameCandidate start {token.line, token.column, token.end_column, id};
+            if (!is_fixed_word(id) && !follows_only_a_name(tokens, i, ran_out))
+                unit.statement_starts.push_back(start);
+            else if (!is_fixed_word(id) && ran_out)
+                unit.start_if_import_follows = start;
         }
         if (is_fixed_word(id) || after_dot || in_import)
             continue;
@@ -342,6 +356,8 @@ void walk_tokens(const std::vector<Token> &tokens, NameTable &names, Unit &unit)
     if (has_lambda && has_fstring)
         unit.reread_by_error_search = true;
     unit.ends_in_open_bracket = !brackets.empty();
+    unit.open_brackets = int(brackets.size());
+    unit.awaits_statement_start = statement_start;
     keep_each_once(unit.assigned);
 }
 
@@ -379,6 +395,61 @@ std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &
     unit->ends_in_open_bracket = unit->ends_in_open_bracket && tokenized.error
         && tokenized.error->kind == python::TokenizeError::Kind::Located
         && tokenized.error->message == UNCLOSED_AT_END && !in_fstring;
+    return unit;
+}
+
+bool may_run_on(const Unit &head)
+{
+    // The tokenizer puts its error at the end of a text inside a bracket on the text's last
+    // line, at column 0: for the head, which ends in a line break, the line that break ends.
+    return head.ends_in_open_bracket && !head.awaits_statement_start && head.token_error
+        && head.token_error->line == head.line_breaks && head.token_error->column == 0;
+}
+
+std::shared_ptr<Unit> run_on_to_end(const Unit &head, qsizetype head_size,
+                                    const std::vector<const Unit *> &rest,
+                                    bool text_ends_in_line_break)
+{
+    if (!may_run_on(head))
+        return nullptr;
+    auto joined = std::make_shared<Unit>(head);
+    bool rest_parses = true;
+    bool import_follows = false;
+    int rest_deepest = 0;
+    for (const Unit *unit : rest) {
+        if (!unit->clean || unit->closes_unopened)
+            return nullptr;
+        rest_deepest = std::max(rest_deepest, unit->deepest_brackets);
+        joined->line_breaks += unit->line_breaks;
+        joined->name_ids.insert(joined->name_ids.end(), unit->name_ids.begin(),
+                                unit->name_ids.end());
+        import_follows = import_follows || unit->holds_import;
+        rest_parses = rest_parses && unit->verdict == Unit::Verdict::Parses;
+    }
+    if (head.open_brackets + rest_deepest > JOINED_BRACKET_LIMIT)
+        return nullptr;
+    joined->deepest_brackets = std::max(head.deepest_brackets, head.open_brackets + rest_deepest);
+    joined->holds_import = head.holds_import || import_follows;
+    joined->token_error->line = joined->line_breaks + (text_ends_in_line_break ? 0 : 1);
+    if (import_follows && head.start_if_import_follows) {
+        joined->statement_starts.push_back(*head.start_if_import_follows);
+        joined->start_if_import_follows.reset();
+    }
+    joined->verdict = Unit::Verdict::Unknown;
+    joined->located_error.reset();
+    joined->judged = false;
+    joined->parsed_rest_from = rest_parses ? head_size : 0;
+    return joined;
+}
+
+std::shared_ptr<Unit> read_settled_unit(const QString &source, NameTable &names)
+{
+    const bool in_body = source.startsWith(u' ') || source.startsWith(u'\t');
+    std::shared_ptr<Unit> unit = read_unit(source, in_body, names);
+    if (unit->clean)
+        unit->verdict = parse_unit(source, *unit, python::ErrorDetail::VerdictOnly).ok()
+            ? Unit::Verdict::Parses
+            : Unit::Verdict::Fails;
     return unit;
 }
 

@@ -19,6 +19,26 @@ namespace analysis::checking {
 std::shared_ptr<Unit> read_unit(const QString &source, bool in_body, NameTable &names,
                                 python::ParserTokens *parser_tokens = nullptr);
 
+// The unit that reads from where `head` begins to the end of the text, where `head` (`head_size`
+// characters) ends inside an open bracket and `rest`, the units that read cleanly before, stand
+// after it up to the end: put together from what they hold instead of tokenizing them again.
+// Inside the bracket their lines are lines of one expression, so they begin no statement and
+// assign nothing; only their names, their lines and the brackets they open count. The name
+// candidates and the error search's flag stay the head's: a unit ending inside a bracket never
+// parses, and it is the last of its text. nullptr when the pieces cannot show what tokenizing it
+// all would give: a unit of the rest did not read cleanly or closes a bracket it did not open,
+// the brackets nest deep, or the last statement of the head has not met its first name yet.
+std::shared_ptr<Unit> run_on_to_end(const Unit &head, qsizetype head_size,
+                                    const std::vector<const Unit *> &rest,
+                                    bool text_ends_in_line_break);
+// Whether run_on_to_end may put a unit together from `head`, whatever follows it.
+bool may_run_on(const Unit &head);
+
+// Reads `source`, which begins a line that begins no string, as a unit of a text inside an
+// open bracket: its tokens, and whether it parses alone (under the stand-in header when it
+// begins indented). Touches nothing shared but `names`.
+std::shared_ptr<Unit> read_settled_unit(const QString &source, NameTable &names);
+
 // Finds which units parse and, when all do, reads what the passes need from the chunk's tree.
 // A chunk none of whose units is known yet is parsed whole first, as it mostly parses; a chunk
 // read again parses only its new units, and the whole only when they all parse. False when the

@@ -41,6 +41,20 @@ private:
     std::vector<unsigned char> _known;
 };
 
+// Chunks kept with the text they were cut from and where each began in it.
+struct Pieces
+{
+    QString text;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<qsizetype> starts;
+    void clear()
+    {
+        text.clear();
+        chunks.clear();
+        starts.clear();
+    }
+};
+
 } // namespace analysis::checking
 
 namespace analysis {
@@ -65,18 +79,12 @@ struct Checker::State
     // The chunks that an edit last swallowed into one running on to the end of the text (an
     // open bracket or string), with the text they were cut from: the edit that closes it takes
     // up again those that stand in the unchanged end, instead of reading the rest anew.
-    struct Swallowed
-    {
-        QString text;
-        std::vector<std::unique_ptr<Chunk>> chunks;
-        std::vector<qsizetype> starts;
-        void clear()
-        {
-            text.clear();
-            chunks.clear();
-            starts.clear();
-        }
-    } swallowed;
+    using Swallowed = checking::Pieces;
+    Swallowed swallowed;
+    // The units of the text after a bracket left open where nothing read before stood after it
+    // (a text first checked with the bracket open): read once, with the text they were cut from,
+    // so that the keys after it put the unit that runs on to the end together from them.
+    Swallowed after_bracket;
 
     // Learnt about names, kept from check to check.
     NameTable names;

@@ -56,6 +56,10 @@ inline constexpr int NAME_TABLE_LIMIT = 1 << 20;
 // both small.
 inline constexpr qsizetype MIN_CHUNK_SIZE = 4096;
 
+// A unit put together from pieces (see run_on_to_end) nests its brackets no deeper than this,
+// far from the 200 open brackets at which the tokenizer stops.
+inline constexpr int JOINED_BRACKET_LIMIT = 100;
+
 // A text at least this long is read on several threads when nothing of it is known yet.
 inline constexpr qsizetype PARALLEL_READ_SIZE = 8 * MIN_CHUNK_SIZE;
 inline constexpr size_t MAX_THREADS = 8;
@@ -96,6 +100,21 @@ struct Unit
     // that matches no opening one after it could end the statement, and text read cleanly on its
     // own has none, so such a unit mostly reads on to the end of the text.
     bool ends_in_open_bracket = false;
+    // How the brackets go: how many are open at the end, the most open at once, and whether a
+    // closing one came with none open (the module's tokenizer lets it through; inside an outer
+    // bracket it would close that one).
+    int open_brackets = 0;
+    int deepest_brackets = 0;
+    bool closes_unopened = false;
+    // Whether the last statement has not met its first name yet: the tokens after the unit
+    // would give it.
+    bool awaits_statement_start = false;
+    // Whether a NAME "import" stands among the tokens.
+    bool holds_import = false;
+    // The first name of the last statement when a "." follows it and no "import" does up to the
+    // end of the tokens, which end inside a bracket: had an "import" followed after the end, the
+    // name would be a statement start.
+    std::optional<NameCandidate> start_if_import_follows;
     std::optional<python::TokenizeError> token_error;
     // Begins indented, inside a body: the parser reads it under a stand-in header.
     bool in_body = false;
@@ -127,6 +146,13 @@ struct Unit
     // Each name assigned to at the statement level ("name =", "name +="), once: the tokens
     // show it to be a name even where the text does not parse.
     std::vector<int> assigned;
+    // For a unit that runs on from an open bracket to the end of the text and was put together
+    // from its beginning and the units after it (see run_on_to_end): where those units begin,
+    // from the unit's start, when each of them parses on its own; 0 otherwise. Inside the
+    // bracket they close every bracket they open and hold nothing the parser's tokenizer stops
+    // at, so a parse that stops before reaching that place reads no differently for the text
+    // after it.
+    qsizetype parsed_rest_from = 0;
 };
 
 // A function or class definition of a chunk: its lines, and each name defined inside it (its

@@ -198,8 +198,10 @@ void Parser::find_line_starts()
 const LexToken &Parser::fetch(int index)
 {
     const int last = int(_tokens.size()) - 1;
-    if (index > last)
+    if (index >= last) {
         index = last;
+        _reached_end = true;
+    }
     if (index >= _fill) {
         _fill = index + 1;
         if (_tokens[size_t(index)].type == Tok::ERRORTOKEN)
@@ -718,6 +720,7 @@ ParseResult parse_with(const QString &source, ErrorDetail detail, SourceReading 
         made.emplace(source, *storage);
     detail::Parser &parser = *made;
     Node *root = parser.run(detail == ErrorDetail::Located);
+    result.reached_end = parser.reached_end();
     if (!root) {
         const detail::RaisedError &raised = parser.error();
         SyntaxError error;

@@ -44,6 +44,11 @@ struct ParseResult
 {
     SyntaxTree tree; // root() is nullptr when there is an error
     std::optional<SyntaxError> error;
+    // Whether the parser read the text's last token (its end marker, or the error at which the
+    // tokenizer stopped). When it did not, the tokens after the last one it read changed neither
+    // the verdict nor the error, but for what the interpreter's tokenizer finds after a mistake
+    // up to the end of the text: an error of its own, or the brackets still open there.
+    bool reached_end = false;
 
     bool ok() const { return !error.has_value(); }
 };

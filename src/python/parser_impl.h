@@ -78,6 +78,7 @@ public:
     Node *run(bool locate_errors = true);
     const RaisedError &error() const { return _error; }
     int token_count() const { return int(_tokens.size()); }
+    bool reached_end() const { return _reached_end; }
 
     // Deepest nesting of rules before the text counts as too complex, like the interpreter's
     // fixed parser stack.
@@ -433,6 +434,7 @@ private:
     int _previous_top_statement = 0;
     int _pos = 0;
     int _fill = 0;
+    bool _reached_end = false; // the last token was fetched
     bool _diag = false; // the second pass
     bool _overflowed = false;
     bool _tokenizer_raised = false;

@@ -62,7 +62,9 @@ inline constexpr int JOINED_BRACKET_LIMIT = 100;
 
 // A text at least this long is read on several threads when nothing of it is known yet.
 inline constexpr qsizetype PARALLEL_READ_SIZE = 8 * MIN_CHUNK_SIZE;
-inline constexpr size_t MAX_THREADS = 8;
+// At most this many threads, and never more than the machine has: beyond about twelve the
+// pieces of a large file get too small to gain from another.
+inline constexpr size_t MAX_THREADS = 12;
 
 // A name token the name pass may report: not after ".", not a fixed word, not a keyword
 // argument's name. Whether the file defines it is known only once every chunk is read.

@@ -233,8 +233,8 @@ std::unique_ptr<Chunk> tokenize_chunk(const QString &text, qsizetype start, qsiz
             if (unit->clean)
                 break;
             if (settled >= 0 && unit->ends_in_open_bracket && start + to > settled) {
-                if (std::shared_ptr<Unit> joined = run_on(from, to, unit)) {
-                    unit = std::move(joined);
+                if (std::shared_ptr<Unit> to_end = run_on(from, to, unit)) {
+                    unit = std::move(to_end);
                     to_text_end = true;
                     break;
                 }

@@ -63,15 +63,10 @@ void SlicedTextLoad::_append_slice()
     QElapsedTimer clock;
     clock.start();
     QTextCursor cursor(_document);
-    // One buffer for every piece: a fresh copy each time would leave the heap in holes between
-    // the document's own growing blocks.
-    QString piece;
     do {
         const qsizetype end = after_lines(_text, _loaded, _piece_lines);
         cursor.movePosition(QTextCursor::End);
-        piece.resize(0);
-        piece.append(QStringView(_text).sliced(_loaded, end - _loaded));
-        cursor.insertText(piece);
+        cursor.insertText(_text.mid(_loaded, end - _loaded));
         _loaded = end;
     } while (!is_done() && clock.elapsed() < _slice_ms);
     // Appending with the undo history off marks the document modified, and the file's own text

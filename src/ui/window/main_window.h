@@ -205,6 +205,8 @@ private:
     DocumentSession *_open_session(DocumentSession *session);
     // The rest of opening a session that already has its tab.
     DocumentSession *_opened_in_tab(DocumentSession *session);
+    // A file still going into its tab is not saved yet: says so in the status bar.
+    bool _refuse_save_while_loading(const DocumentSession *session);
     bool _confirm_close_all();
     void _wire_project();
     void _load_recent_project();

@@ -206,15 +206,21 @@ bool MainWindow::open_file(const QString &path)
     return true;
 }
 
+bool MainWindow::_refuse_save_while_loading(const DocumentSession *session)
+{
+    if (!session->is_loading())
+        return false;
+    statusBar()->showMessage(STILL_OPENING_STATUS.arg(session->display_name()));
+    return true;
+}
+
 bool MainWindow::save_file()
 {
     DocumentSession *session = current_session();
     if (!session)
         return false;
-    if (session->is_loading()) {
-        statusBar()->showMessage(STILL_OPENING_STATUS.arg(session->display_name()));
+    if (_refuse_save_while_loading(session))
         return false;
-    }
     current_editor()->close_completion();
     if (!session->save(this, _project->start_folder()))
         return false;
@@ -228,10 +234,8 @@ bool MainWindow::save_file_as()
     DocumentSession *session = current_session();
     if (!session)
         return false;
-    if (session->is_loading()) {
-        statusBar()->showMessage(STILL_OPENING_STATUS.arg(session->display_name()));
+    if (_refuse_save_while_loading(session))
         return false;
-    }
     current_editor()->close_completion();
     if (!session->save_as(this, _project->start_folder()))
         return false;
